@@ -1,0 +1,84 @@
+#include "engine/core/log.h"
+
+#include <cstdio>
+#include <deque>
+#include <mutex>
+
+namespace ironshift {
+namespace {
+
+constexpr std::size_t kRecentLines = 256;
+
+struct LogState {
+  std::mutex mutex;
+  std::FILE* file = nullptr;
+  bool echo = true;
+  std::deque<std::string> recent;
+};
+
+LogState& State() {
+  static LogState state;
+  return state;
+}
+
+}  // namespace
+
+void Log::Info(std::string_view line) { Write(LogLevel::Info, line); }
+void Log::Error(std::string_view line) { Write(LogLevel::Error, line); }
+
+void Log::Write(LogLevel level, std::string_view line) {
+  LogState& s = State();
+  std::string text = (level == LogLevel::Error ? "error: " : "info: ");
+  text.append(line);
+  std::lock_guard lock(s.mutex);
+  if (s.echo) std::fprintf(stderr, "%s\n", text.c_str());
+  if (s.file) {
+    std::fprintf(s.file, "%s\n", text.c_str());
+    std::fflush(s.file);
+  }
+  s.recent.push_back(std::move(text));
+  if (s.recent.size() > kRecentLines) s.recent.pop_front();
+}
+
+bool Log::OpenFile(const std::string& directory) {
+  LogState& s = State();
+  std::lock_guard lock(s.mutex);
+  if (s.file) std::fclose(s.file);
+  s.file = std::fopen((directory + "/ironshift.log").c_str(), "a");
+  return s.file != nullptr;
+}
+
+void Log::CloseFile() {
+  LogState& s = State();
+  std::lock_guard lock(s.mutex);
+  if (s.file) std::fclose(s.file);
+  s.file = nullptr;
+}
+
+void Log::SetEchoToStderr(bool echo) {
+  LogState& s = State();
+  std::lock_guard lock(s.mutex);
+  s.echo = echo;
+}
+
+std::vector<std::string> Log::Recent() {
+  LogState& s = State();
+  std::lock_guard lock(s.mutex);
+  return {s.recent.begin(), s.recent.end()};
+}
+
+void Log::ClearRecent() {
+  LogState& s = State();
+  std::lock_guard lock(s.mutex);
+  s.recent.clear();
+}
+
+bool Log::RecentContains(std::string_view fragment) {
+  LogState& s = State();
+  std::lock_guard lock(s.mutex);
+  for (const auto& line : s.recent)
+    if (line.find(fragment) != std::string::npos) return true;
+  return false;
+}
+
+}  // namespace ironshift
