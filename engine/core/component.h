@@ -91,6 +91,7 @@ class Component : public Object {
  private:
   friend class GameObject;
   friend class Engine;
+  friend struct InstantiateAccess;
   GameObject* gameObject_ = nullptr;
   const ComponentType* type_ = nullptr;
   bool destroyMarked_ = false;

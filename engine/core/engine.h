@@ -113,19 +113,13 @@ class Engine {
   int pendingStartCount() const { return static_cast<int>(pendingStart_.size()); }
   std::size_t coroutineCount() const;
 
- private:
-  friend class GameObject;
-  friend class Behaviour;
-  friend class Transform;
-  friend class SceneManager;
-  friend class Component;
-  friend void Destroy(GameObject*, float);
-  friend void Destroy(Component*, float);
-  friend void DestroyImmediate(GameObject*);
-  friend void DontDestroyOnLoad(GameObject*);
   struct Impl;
+  struct PendingLoad;
+  Impl& impl() { return *impl_; }
+  Scene* buildingScene() const { return building_; }
 
-  // Object life: activation, deactivation and destruction.
+  // Object life, used by the object model itself: activation, deactivation and
+  // destruction. Game code uses SetActive, SetEnabled and Destroy.
   void Activate(GameObject* go);
   void Deactivate(GameObject* go);
   void RefreshActive(GameObject* go);
@@ -143,16 +137,38 @@ class Engine {
   void RunPendingStarts();
   void AddToHookLists(Behaviour* b);
   void RemoveFromHookLists(Behaviour* b);
+  bool activationDeferred() const { return deferActivation_ > 0; }
+  void RegisterTag(GameObject* go, const std::string& oldTag);
+  void UnregisterTag(GameObject* go);
+  std::vector<GameObject*> TaggedObjects(std::string_view tag) const;
+  void RequestSceneLoad(int buildIndex, std::shared_ptr<AsyncOperation> op);
+  void ScheduleDestroy(GameObject* go, float delay);
+  void ScheduleDestroy(Component* c, float delay);
 
+ private:
+  friend class DeferActivation;
+  static void CompactHookLists(Impl& impl);
   EngineConfig config_;
   std::unique_ptr<Impl> impl_;
   std::unique_ptr<Scene> active_;
   std::unique_ptr<Scene> kept_;
   std::unique_ptr<Scene> assets_;
   Scene* building_ = nullptr;
-  std::vector<Behaviour*> pendingStart_;
+  std::vector<Ref<Behaviour>> pendingStart_;
+  int deferActivation_ = 0;
   std::vector<std::unique_ptr<EngineSystem>> systems_;
   std::unordered_map<std::type_index, EngineSystem*> systemIndex_;
+};
+
+// Holds back Awake and OnEnable of objects made in the active scene until the
+// scope ends, so a test or a tool can set designer fields first, as a scene
+// builder does.
+class DeferActivation {
+ public:
+  DeferActivation();
+  ~DeferActivation();
+  DeferActivation(const DeferActivation&) = delete;
+  DeferActivation& operator=(const DeferActivation&) = delete;
 };
 
 }  // namespace ironshift

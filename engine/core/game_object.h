@@ -72,6 +72,7 @@ class GameObject final : public Object {
   friend class Engine;
   friend class Transform;
   friend class Behaviour;
+  friend struct InstantiateAccess;
   GameObject() = default;
 
   void Attach(std::unique_ptr<Component> c, const ComponentType& type);
@@ -84,6 +85,7 @@ class GameObject final : public Object {
   bool isTemplate_ = false;
   bool destroyMarked_ = false;
   Scene* scene_ = nullptr;
+  std::size_t sceneSlot_ = 0;  // index in the scene's object list
   Transform* transform_ = nullptr;
   std::vector<std::unique_ptr<Component>> components_;
 };

@@ -39,6 +39,8 @@ class Scene {
   friend class Transform;
   friend class Engine;
   friend class SceneManager;
+  friend struct InstantiateAccess;
+  friend void DontDestroyOnLoad(GameObject*);
   struct LoadJob {
     std::function<void()> work;
     std::function<void()> finish;
@@ -48,6 +50,8 @@ class Scene {
   std::unique_ptr<GameObject> Release(GameObject* object);
   void AddRoot(Transform* t, int index = -1);
   void RemoveRoot(Transform* t);
+  // Moves an object and its subtree into another scene (or template state).
+  static void MoveSubtree(GameObject* root, Scene* to, bool asTemplate);
 
   int buildIndex_;
   std::string name_;
@@ -89,6 +93,9 @@ class SceneManager {
   static std::shared_ptr<AsyncOperation> LoadSceneAsync(int buildIndex);
   static std::shared_ptr<AsyncOperation> LoadSceneAsync(std::string_view name);
   static Scene& GetActiveScene();
+
+  // Runs the builder of a build index into a scene (the engine's loader uses it).
+  static void BuildInto(int buildIndex, Scene& scene);
 };
 
 }  // namespace ironshift

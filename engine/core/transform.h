@@ -87,6 +87,8 @@ class Transform : public Component {
  private:
   friend class GameObject;
   friend class Scene;
+  friend class Engine;
+  friend struct InstantiateAccess;
   void MarkDirty();
   void Refresh() const;
 

@@ -1,0 +1,49 @@
+#include <gtest/gtest.h>
+
+#include "engine/core/local_clock.h"
+#include "engine/core/random.h"
+
+namespace ironshift {
+namespace {
+
+TEST(RandomTest, RangesKeepTheirEnds) {
+  Random::InitState(42);
+  bool sawMin = false;
+  for (int i = 0; i < 2000; ++i) {
+    int v = Random::Range(3, 6);
+    ASSERT_GE(v, 3);
+    ASSERT_LT(v, 6);
+    sawMin |= v == 3;
+    float f = Random::Range(-1.0f, 1.0f);
+    ASSERT_GE(f, -1.0f);
+    ASSERT_LE(f, 1.0f);
+  }
+  EXPECT_TRUE(sawMin);
+  EXPECT_EQ(Random::Range(5, 5), 5);
+  EXPECT_EQ(Random::Range(5, 2), 5);
+  int wide = Random::Range(INT32_MIN, INT32_MAX);
+  EXPECT_LT(wide, INT32_MAX);
+  Random::InitState(7);
+  int a = Random::Range(0, 1000);
+  Random::InitState(7);
+  EXPECT_EQ(Random::Range(0, 1000), a);
+}
+
+TEST(LocalClockTest, SetAdvanceAndIso8601) {
+  LocalClock::TimePoint utc;
+  std::chrono::minutes offset;
+  ASSERT_TRUE(LocalClock::ParseIso8601("2026-12-24T08:30:00+01:00", utc, offset));
+  EXPECT_EQ(offset.count(), 60);
+  EXPECT_EQ(LocalClock::FormatIso8601(utc, offset), "2026-12-24T08:30:00+01:00");
+  EXPECT_EQ(LocalClock::FormatIso8601(utc, std::chrono::minutes(0)), "2026-12-24T07:30:00Z");
+  LocalClock::Set(utc, offset);
+  LocalClock::Advance(std::chrono::hours(20));
+  EXPECT_EQ(LocalClock::FormatIso8601(LocalClock::UtcNow(), LocalClock::UtcOffset()), "2026-12-25T04:30:00+01:00");
+  LocalClock::Clear();
+  EXPECT_FALSE(LocalClock::IsSet());
+  for (const char* bad : {"2026-13-01T00:00:00Z", "yesterday", "2026-12-24T08:30:00+01", "2026-12-24T08:30:00Zjunk"})
+    EXPECT_FALSE(LocalClock::ParseIso8601(bad, utc, offset)) << bad;
+}
+
+}  // namespace
+}  // namespace ironshift
