@@ -3,7 +3,9 @@
 #include <cxxabi.h>
 
 #include <cstdlib>
+#include <cstddef>
 #include <map>
+#include <vector>
 #include <memory>
 
 #include "engine/core/engine.h"
@@ -36,6 +38,75 @@ std::map<std::string, const ComponentType*, std::less<>>& Registry() {
 void RegisterType(const ComponentType* type) { Registry().emplace(type->name, type); }
 
 }  // namespace component_detail
+
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kPooled = false;  // let the sanitizer see every allocation
+#else
+constexpr bool kPooled = true;
+#endif
+
+// Size classes of 16 bytes up to 1 KiB, each carved from 64 KiB slabs. Objects
+// are made and freed on the main thread only.
+class ComponentPool {
+ public:
+  static constexpr std::size_t kGranule = 16;
+  static constexpr std::size_t kLargest = 1024;
+  static constexpr std::size_t kSlab = 64 * 1024;
+
+  void* Allocate(std::size_t size) {
+    std::size_t c = (size + kGranule - 1) / kGranule;
+    FreeNode*& head = free_[c];
+    if (!head) Refill(c);
+    FreeNode* n = head;
+    head = n->next;
+    return n;
+  }
+  void Free(void* p, std::size_t size) {
+    std::size_t c = (size + kGranule - 1) / kGranule;
+    auto* n = static_cast<FreeNode*>(p);
+    n->next = free_[c];
+    free_[c] = n;
+  }
+
+ private:
+  struct FreeNode {
+    FreeNode* next;
+  };
+  void Refill(std::size_t c) {
+    const std::size_t bytes = c * kGranule;
+    // Cache-line aligned, so a small behaviour sits in as few lines as it can.
+    auto* base = static_cast<std::byte*>(::operator new(kSlab, std::align_val_t(64)));
+    slabs_.push_back(base);
+    // Hand the slab out front to back so consecutive objects sit in order.
+    for (std::size_t off = (kSlab / bytes) * bytes; off >= bytes; off -= bytes) {
+      auto* n = reinterpret_cast<FreeNode*>(base + off - bytes);
+      n->next = free_[c];
+      free_[c] = n;
+    }
+  }
+  FreeNode* free_[kLargest / kGranule + 1] = {};
+  std::vector<std::byte*> slabs_;  // never returned: the pool lives as long as the process
+};
+
+ComponentPool& Pool() {
+  static ComponentPool* pool = new ComponentPool();  // outlives every static component
+  return *pool;
+}
+
+}  // namespace
+
+void* Component::operator new(std::size_t size) {
+  if (!kPooled || size > ComponentPool::kLargest) return ::operator new(size);
+  return Pool().Allocate(size);
+}
+
+void Component::operator delete(void* p, std::size_t size) noexcept {
+  if (!p) return;
+  if (!kPooled || size > ComponentPool::kLargest) return ::operator delete(p);
+  Pool().Free(p, size);
+}
 
 const ComponentType* ComponentType::FindByName(std::string_view name) {
   auto& r = component_detail::Registry();

@@ -88,6 +88,12 @@ class Component : public Object {
 
   std::string DebugName() const override;
 
+  // Components of one size share slabs, so the behaviours a hook list walks
+  // lie close together in memory instead of between their objects and
+  // transforms.
+  static void* operator new(std::size_t size);
+  static void operator delete(void* p, std::size_t size) noexcept;
+
  private:
   friend class GameObject;
   friend class Engine;

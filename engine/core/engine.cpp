@@ -224,7 +224,8 @@ void Engine::RemoveFromHookLists(Behaviour* b) {
     ++l.holes;
     b->listSlots_[id] = -1;
   }
-  if (impl_->walking == 0) CompactHookLists(*impl_);
+  // Holes are closed once a frame, not per removal: tearing down a scene
+  // would otherwise cost the square of its behaviours.
 }
 
 // ---------------------------------------------------------------------------
@@ -537,6 +538,25 @@ void Engine::ProcessSceneLoad() {
     });
     return;  // the rest waits for this one
   }
+}
+
+}  // namespace ironshift
+
+namespace ironshift {
+
+void RegisterEngineGlobals() {
+  RegisterGlobal("Scene", [](Describer& d) {
+    d.Property<int>("buildIndex", [] { return SceneManager::GetActiveScene().buildIndex(); });
+    d.Property<std::string>("name", [] { return SceneManager::GetActiveScene().name(); });
+  });
+  RegisterGlobal("Time", [](Describer& d) {
+    d.Property<float>("timeScale", [] { return Time::timeScale; }, [](float v) { Time::timeScale = v; });
+    d.Property<float>("time", [] { return Time::time; });
+    d.Property<float>("unscaledTime", [] { return Time::unscaledTime; });
+    d.Property<float>("deltaTime", [] { return Time::deltaTime; });
+    d.Property<float>("fixedDeltaTime", [] { return Time::fixedDeltaTime; });
+    d.Property<int>("frameCount", [] { return Time::frameCount; });
+  });
 }
 
 }  // namespace ironshift

@@ -172,3 +172,8 @@ class DeferActivation {
 };
 
 }  // namespace ironshift
+
+namespace ironshift {
+// Makes Scene.buildIndex, Scene.name and the Time clock reachable by name.
+void RegisterEngineGlobals();
+}  // namespace ironshift

@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <bit>
 #include <ctime>
 #include <filesystem>
@@ -11,6 +12,7 @@
 #include <memory>
 #include <set>
 #include <system_error>
+#include <type_traits>
 #include <utility>
 
 #include "engine/core/log.h"
@@ -25,23 +27,28 @@ namespace fs = std::filesystem;
 // one this build can read.
 constexpr int kSchemaVersion = 1;
 
+// The kind written to the file is the value's index in SettingValue.
 enum Kind : int { kIntKind = 0, kFloatKind = 1, kStringKind = 2 };
+static_assert(std::is_same_v<std::variant_alternative_t<kIntKind, SettingValue>, int32_t>);
+static_assert(std::is_same_v<std::variant_alternative_t<kFloatKind, SettingValue>, float>);
+static_assert(std::is_same_v<std::variant_alternative_t<kStringKind, SettingValue>, std::string>);
 
 // The kind sits next to the value so the file reads plainly in the sqlite3
 // shell, and the CHECK keeps the two in agreement. SQLite stores a NaN as NULL,
 // so a NULL float is NaN.
-const std::string kCreateSchema =
-    "BEGIN IMMEDIATE;"
-    "CREATE TABLE IF NOT EXISTS settings ("
-    "key TEXT PRIMARY KEY NOT NULL, "
-    "kind INTEGER NOT NULL, "
-    "value, "
-    "CHECK ((kind = 0 AND typeof(value) = 'integer' AND value BETWEEN -2147483648 AND 2147483647) "
-    "OR (kind = 1 AND typeof(value) IN ('real', 'null')) "
-    "OR (kind = 2 AND typeof(value) = 'text'))"
-    ") WITHOUT ROWID;"
-    "PRAGMA user_version = " + std::to_string(kSchemaVersion) + ";"
-    "COMMIT;";
+std::string CreateSchemaSql() {
+  return "BEGIN IMMEDIATE;"
+         "CREATE TABLE IF NOT EXISTS settings ("
+         "key TEXT PRIMARY KEY NOT NULL, "
+         "kind INTEGER NOT NULL, "
+         "value, "
+         "CHECK ((kind = 0 AND typeof(value) = 'integer' AND value BETWEEN -2147483648 AND 2147483647) "
+         "OR (kind = 1 AND typeof(value) IN ('real', 'null')) "
+         "OR (kind = 2 AND typeof(value) = 'text'))"
+         ") WITHOUT ROWID;"
+         "PRAGMA user_version = " +
+         std::to_string(kSchemaVersion) + "; COMMIT;";
+}
 
 struct ColumnShape {
   const char* name;
@@ -261,13 +268,18 @@ OpenOutcome Store::OpenDatabase(const std::string& file, std::string& problem) {
     return Classify(rc);
   }
   sqlite3_extended_result_codes(db_, 1);
+  // Until the file has passed its checks, closing must not checkpoint a WAL
+  // into it or delete that WAL: a damaged store is set aside as it was found.
+  sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
   sqlite3_busy_timeout(db_, kBusyTimeoutMs);
   sqlite3_commit_hook(db_, &Store::CountCommit, this);
   OpenOutcome outcome = CheckAndLoad(file, problem);
   if (outcome != OpenOutcome::Opened) {
     CloseDatabase();
     values.clear();
+    return outcome;
   }
+  sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
   return outcome;
 }
 
@@ -283,6 +295,8 @@ OpenOutcome Store::CheckAndLoad(const std::string& file, std::string& problem) {
   rc = sqlite3_step(check.get());
   if (rc != SQLITE_ROW) return failed(rc);
   if (std::string verdict = ColumnString(check.get(), 0); verdict != "ok") {
+    // The verdict spans lines; the log gets one.
+    std::replace(verdict.begin(), verdict.end(), '\n', ' ');
     problem = "integrity check: " + verdict;
     return OpenOutcome::Damaged;
   }
@@ -311,7 +325,7 @@ OpenOutcome Store::CheckAndLoad(const std::string& file, std::string& problem) {
 
   ConfigureJournal();
   if (fresh) {
-    rc = sqlite3_exec(db_, kCreateSchema.c_str(), nullptr, nullptr, nullptr);
+    rc = sqlite3_exec(db_, CreateSchemaSql().c_str(), nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) {
       OpenOutcome outcome = failed(rc);
       if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);

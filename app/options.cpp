@@ -1,0 +1,95 @@
+#include "app/options.h"
+
+#include <charconv>
+#include <string_view>
+
+namespace ironshift {
+
+const char* UsageText() {
+  return R"(Usage: ironshift [options]
+
+Starts Ironshift in a window at the start-up scene.
+
+Options:
+  --headless           run without a window or sound (for tests and scripts)
+  --scene INDEX|NAME   start at this scene instead of scene 0
+  --script FILE|-      run a scenario script (one command a line; - reads stdin)
+  --data-dir DIR       keep saves and logs in DIR instead of $XDG_DATA_HOME/ironshift
+  --seed N             seed the game's random numbers
+  --dt SECONDS         frame time of a headless run (default 0.016666)
+  --size WxH           screen size (default 1280x720)
+  --screenshot FILE    write the last frame as a PNG
+  --help               show this text
+  --version            show the version
+)";
+}
+
+bool ParseOptions(int argc, const char* const* argv, Options& o, std::string& error) {
+  for (int i = 1; i < argc; ++i) {
+    std::string_view arg = argv[i];
+    auto value = [&](std::string_view& out) {
+      if (i + 1 >= argc) {
+        error = std::string(arg) + " needs a value (see --help)";
+        return false;
+      }
+      out = argv[++i];
+      return true;
+    };
+    std::string_view v;
+    if (arg == "--headless") {
+      o.headless = true;
+    } else if (arg == "--help" || arg == "-h") {
+      o.help = true;
+    } else if (arg == "--version") {
+      o.version = true;
+    } else if (arg == "--scene") {
+      if (!value(v)) return false;
+      o.scene = v;
+    } else if (arg == "--script") {
+      if (!value(v)) return false;
+      o.script = v;
+    } else if (arg == "--data-dir") {
+      if (!value(v)) return false;
+      if (v.empty()) return error = "--data-dir needs a directory", false;
+      o.dataDir = v;
+    } else if (arg == "--seed") {
+      if (!value(v)) return false;
+      uint64_t seed = 0;
+      auto [p, ec] = std::from_chars(v.data(), v.data() + v.size(), seed);
+      if (ec != std::errc() || p != v.data() + v.size())
+        return error = "--seed takes a non-negative integer, got '" + std::string(v) + "'", false;
+      o.seed = seed;
+    } else if (arg == "--dt") {
+      if (!value(v)) return false;
+      float dt = 0;
+      auto [p, ec] = std::from_chars(v.data(), v.data() + v.size(), dt);
+      if (ec != std::errc() || p != v.data() + v.size() || !(dt > 0.0f) || dt > 1.0f)
+        return error = "--dt takes seconds above 0 and at most 1, got '" + std::string(v) + "'", false;
+      o.dt = dt;
+    } else if (arg == "--size") {
+      if (!value(v)) return false;
+      std::size_t x = v.find('x');
+      int w = 0, h = 0;
+      bool ok = x != std::string_view::npos;
+      if (ok) {
+        auto [p1, e1] = std::from_chars(v.data(), v.data() + x, w);
+        auto [p2, e2] = std::from_chars(v.data() + x + 1, v.data() + v.size(), h);
+        ok = e1 == std::errc() && e2 == std::errc() && p1 == v.data() + x && p2 == v.data() + v.size();
+      }
+      if (!ok || w < 16 || h < 16 || w > 16384 || h > 16384)
+        return error = "--size takes WIDTHxHEIGHT in pixels (16 to 16384), got '" + std::string(v) + "'", false;
+      o.width = w;
+      o.height = h;
+    } else if (arg == "--screenshot") {
+      if (!value(v)) return false;
+      if (v.empty()) return error = "--screenshot needs a file name", false;
+      o.screenshot = v;
+    } else {
+      error = "unknown option '" + std::string(arg) + "' (see --help)";
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace ironshift

@@ -1,0 +1,157 @@
+#include "app/run.h"
+
+#include <chrono>
+#include <csignal>
+#include <fstream>
+#include <iostream>
+
+#include "app/scenario.h"
+#include "content/build_list.h"
+#include "engine/core/engine.h"
+#include "engine/core/log.h"
+#include "engine/core/random.h"
+#include "engine/platform/window.h"
+#include "engine/storage/data_directory.h"
+#include "engine/storage/settings_store.h"
+#include "game/session/session_globals.h"
+
+namespace ironshift {
+namespace {
+
+volatile std::sig_atomic_t stopRequested = 0;
+void OnSignal(int) { stopRequested = 1; }
+
+// Opens the data directory, its log and the settings store.
+std::string OpenDataDirectory(const Options& o) {
+  std::string dir = ResolveDataDirectory(o.dataDir);
+  if (dir.empty() || !EnsureDirectory(dir)) {
+    Log::ErrorF("cannot use the data directory '", dir, "'; progress is kept in memory only");
+    SettingsStore::Open("");
+    return dir;
+  }
+  Log::OpenFile(dir);
+  SettingsStore::Open(dir);
+  return dir;
+}
+
+int StartScene(const Options& o) {
+  if (o.scene.empty()) return SceneManager::LoadScene(0) ? 0 : 2;
+  int index = SceneManager::BuildIndexOf(o.scene);
+  if (index < 0) {
+    try {
+      std::size_t used = 0;
+      index = std::stoi(o.scene, &used);
+      if (used != o.scene.size()) index = -1;
+    } catch (const std::exception&) {
+      index = -1;
+    }
+  }
+  if (index < 0 || SceneManager::NameOf(index).empty()) {
+    std::cerr << "ironshift: no scene '" << o.scene << "' in the build list (0 to "
+              << SceneManager::sceneCountInBuildSettings() - 1 << ", or a scene name)\n";
+    return 2;
+  }
+  return SceneManager::LoadScene(index) ? 0 : 2;
+}
+
+int RunScript(const Options& o, ScenarioServices services) {
+  ScenarioRunner runner(std::move(services), std::cout, std::cerr);
+  if (o.script == "-") return runner.Run(std::cin, "stdin");
+  std::ifstream file(o.script);
+  if (!file) {
+    std::cerr << "ironshift: cannot read the script '" << o.script << "'\n";
+    return 2;
+  }
+  return runner.Run(file, o.script);
+}
+
+}  // namespace
+
+int RunGame(const Options& o) {
+  std::unique_ptr<Window> window;
+  if (!o.headless) {
+    std::string reason;
+    if (!Window::DisplayAvailable(reason)) {
+      std::cerr << "ironshift: " << reason << "; run with --headless to play without a window\n";
+      return 2;
+    }
+  }
+  if (!o.script.empty() && o.script != "-") {
+    std::ifstream probe(o.script);
+    if (!probe) {
+      std::cerr << "ironshift: cannot read the script '" << o.script << "'\n";
+      return 2;
+    }
+  }
+
+  std::signal(SIGINT, OnSignal);
+  std::signal(SIGTERM, OnSignal);
+  OpenDataDirectory(o);
+
+  EngineConfig config;
+  config.headless = o.headless;
+  config.fixedFrameTime = o.dt;
+  config.seed = o.seed ? *o.seed
+                       : (o.headless ? 0 : static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
+  int code = 0;
+  {
+    Engine engine(config);
+    RegisterEngineGlobals();
+    RegisterSessionGlobals();
+    SceneManager::ClearBuildList();
+    RegisterBuildList();
+    engine.AddEndOfFrameCallback([] {
+      if (SettingsStore::HasPendingChanges()) SettingsStore::Save();
+    });
+
+    if (!o.headless) {
+      window = std::make_unique<Window>();
+      std::string error;
+      if (!window->Open("Ironshift", o.width, o.height, error)) {
+        std::cerr << "ironshift: " << error << "; run with --headless to play without a window\n";
+        SettingsStore::Close();
+        return 2;
+      }
+    }
+
+    code = StartScene(o);
+    if (code == 0) {
+      bool open = true;
+      auto last = std::chrono::steady_clock::now();
+      auto frame = [&] {
+        if (window) {
+          open = window->PumpEvents() && open;
+          auto now = std::chrono::steady_clock::now();
+          float dt = std::chrono::duration<float>(now - last).count();
+          last = now;
+          // A window in the background holds the game's clock, as a phone does.
+          engine.Frame(window->hasFocus() ? dt : 0.0f);
+          window->Clear(Color(0.53f, 0.70f, 0.90f, 1.0f));
+          window->Present();
+        } else {
+          engine.Frame();
+        }
+      };
+      ScenarioServices services;
+      services.frame = frame;
+      frame();  // the start scene loads at the end of the first frame
+      if (!o.script.empty()) {
+        code = RunScript(o, services);
+      } else if (window) {
+        while (open && !stopRequested) frame();
+      } else {
+        for (int i = 0; i < 60 && !stopRequested; ++i) frame();
+      }
+      if (code == 0 && !o.screenshot.empty()) {
+        std::cerr << "ironshift: cannot write " << o.screenshot << ": no renderer in this build\n";
+        code = 2;
+      }
+    }
+  }
+  window.reset();
+  SettingsStore::Close();
+  Log::CloseFile();
+  return code;
+}
+
+}  // namespace ironshift
