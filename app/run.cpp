@@ -10,7 +10,13 @@
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
+#include "engine/input/input.h"
+#include "engine/packages/analytics.h"
+#include "engine/packages/application.h"
 #include "engine/platform/window.h"
+#include "engine/render/render_system.h"
+#include "engine/render/screen.h"
+#include "engine/ui/ui_system.h"
 #include "engine/storage/data_directory.h"
 #include "engine/storage/settings_store.h"
 #include "game/session/session_globals.h"
@@ -21,7 +27,7 @@ namespace {
 volatile std::sig_atomic_t stopRequested = 0;
 void OnSignal(int) { stopRequested = 1; }
 
-// Opens the data directory, its log and the settings store.
+// Opens the data directory, its log, the settings store and the analytics file.
 std::string OpenDataDirectory(const Options& o) {
   std::string dir = ResolveDataDirectory(o.dataDir);
   if (dir.empty() || !EnsureDirectory(dir)) {
@@ -31,7 +37,36 @@ std::string OpenDataDirectory(const Options& o) {
   }
   Log::OpenFile(dir);
   SettingsStore::Open(dir);
+  Analytics::SetDirectory(dir);
   return dir;
+}
+
+ScenarioServices GameServices(std::function<void()> frame) {
+  ScenarioServices s;
+  s.frame = std::move(frame);
+  s.button = [](std::string_view name, bool down, std::string& error) {
+    return down ? Input::Script().Press(name, &error) : Input::Script().Release(name, &error);
+  };
+  s.axis = [](std::string_view name, float value, std::string& error) {
+    return Input::Script().Axis(name, value, &error);
+  };
+  s.key = [](std::string_view name, bool down, std::string& error) {
+    return Input::Script().Key(name, down, &error);
+  };
+  s.click = [](Object* target, std::string& error) {
+    if (auto* t = dynamic_cast<PointerTarget*>(target)) return UiEvents::Click(t, &error);
+    GameObject* go = dynamic_cast<GameObject*>(target);
+    if (!go)
+      if (auto* c = dynamic_cast<Component*>(target)) go = c->gameObject();
+    if (!go) return error = "nothing to click", false;
+    return UiEvents::Click(go, &error);
+  };
+  s.screenshot = [](const std::string& file, std::string& error) {
+    RenderSystem* render = Engine::Current().GetSystem<RenderSystem>();
+    if (!render) return error = "no renderer in this build", false;
+    return render->Screenshot(file, error);
+  };
+  return s;
 }
 
 int StartScene(const Options& o) {
@@ -98,6 +133,8 @@ int RunGame(const Options& o) {
     Engine engine(config);
     RegisterEngineGlobals();
     RegisterSessionGlobals();
+    UiSystem::Install(engine);
+    Screen::SetResolution(o.width, o.height, false);
     SceneManager::ClearBuildList();
     RegisterBuildList();
     engine.AddEndOfFrameCallback([] {
@@ -132,19 +169,21 @@ int RunGame(const Options& o) {
           engine.Frame();
         }
       };
-      ScenarioServices services;
-      services.frame = frame;
+      ScenarioServices services = GameServices(frame);
       frame();  // the start scene loads at the end of the first frame
       if (!o.script.empty()) {
         code = RunScript(o, services);
       } else if (window) {
-        while (open && !stopRequested) frame();
+        while (open && !stopRequested && !Application::quitRequested()) frame();
       } else {
-        for (int i = 0; i < 60 && !stopRequested; ++i) frame();
+        for (int i = 0; i < 60 && !stopRequested && !Application::quitRequested(); ++i) frame();
       }
       if (code == 0 && !o.screenshot.empty()) {
-        std::cerr << "ironshift: cannot write " << o.screenshot << ": no renderer in this build\n";
-        code = 2;
+        std::string error;
+        if (!services.screenshot(o.screenshot, error)) {
+          std::cerr << "ironshift: cannot write " << o.screenshot << ": " << error << "\n";
+          code = 2;
+        }
       }
     }
   }

@@ -149,6 +149,18 @@ bool ParseIndex(std::string_view name, std::size_t size, std::size_t& index, std
 
 Value ObjectToValue(const Object* o) { return Value::ObjectRef(o); }
 
+Object* CoerceObject(Object* o, Object* (*fits)(Object*)) {
+  if (!o) return nullptr;
+  if (Object* same = fits(o)) return same;
+  if (auto* go = dynamic_cast<GameObject*>(o)) {
+    for (const auto& c : go->components())
+      if (Object* found = fits(c.get())) return found;
+  } else if (auto* c = dynamic_cast<Component*>(o)) {
+    if (Object* found = fits(c->gameObject())) return found;
+  }
+  return nullptr;
+}
+
 namespace {
 // An object-valued step that can also be assigned through a setter.
 MemberRef ObjectProperty(std::function<Value()> get, std::function<bool(const Value&, std::string&)> set = {}) {

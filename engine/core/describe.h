@@ -109,8 +109,14 @@ MemberRef MemberRef::Field(T& f) {
 // Object references: defined next to GameObject, where components are known.
 Value ObjectToValue(const Object* o);
 bool StepIntoObject(Object* o, std::string_view name, MemberRef& out, std::string& error);
+// What a reference that fits `fits` can hold for o: o itself, the first
+// component of a game object that fits, or a component's game object.
+Object* CoerceObject(Object* o, Object* (*fits)(Object*));
 template <class T>
-T* CoerceObjectTo(Object* o);  // T itself, a GameObject's component T, or a component's GameObject
+T* CoerceObjectTo(Object* o) {
+  Object* found = CoerceObject(o, [](Object* x) -> Object* { return dynamic_cast<T*>(x); });
+  return found ? dynamic_cast<T*>(found) : nullptr;
+}
 
 // Converts an operation argument.
 template <class A>

@@ -150,8 +150,10 @@ void Engine::Frame(float unscaledDelta) {
 
   // 9. Render and the GUI pass.
   for (auto& s : systems_) s->OnRender();
-  Walk(impl, kListGUI, "OnGUI", [](Behaviour* b) {
-    if (b->started_) b->OnGUI();
+  Walk(impl, kListGUI, "OnGUI", [this](Behaviour* b) {
+    if (!b->started_) return;
+    for (auto& s : systems_) s->OnBeforeGUIHook();
+    b->OnGUI();
   });
   for (auto& s : systems_) s->OnAfterGUI();
 

@@ -30,6 +30,9 @@ class EngineSystem {
   virtual void OnAdvance() {}
   // 9. Draw; then OnGUI hooks run; then OnAfterGUI.
   virtual void OnRender() {}
+  // Before each behaviour's OnGUI, so one behaviour's drawing state (colour,
+  // rotation, groups) never leaks into the next.
+  virtual void OnBeforeGUIHook() {}
   virtual void OnAfterGUI() {}
   // 10. After destruction and scene loads.
   virtual void OnEndOfFrame() {}

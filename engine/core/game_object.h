@@ -254,15 +254,4 @@ std::vector<T*> FindObjectsOfType(bool includeInactive) {
   return out;
 }
 
-template <class T>
-T* CoerceObjectTo(Object* o) {
-  if (T* t = dynamic_cast<T*>(o)) return t;
-  if constexpr (std::is_base_of_v<Component, T>) {
-    if (auto* go = dynamic_cast<GameObject*>(o)) return go->GetComponent<T>();
-  } else if constexpr (std::is_same_v<T, GameObject>) {
-    if (auto* c = dynamic_cast<Component*>(o)) return c->gameObject();
-  }
-  return nullptr;
-}
-
 }  // namespace ironshift

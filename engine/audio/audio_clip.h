@@ -1,0 +1,65 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/describe.h"
+
+namespace ironshift {
+
+// Sampled sound: interleaved 32-bit float PCM, shared by every source that
+// plays it. Clips are made by content (loaded or synthesised) and found by name.
+class AudioClip {
+ public:
+  // samples holds frames × channels values, interleaved. Throws
+  // std::invalid_argument on a channel count outside 1..8, a frequency outside
+  // 1..384000 or a sample count that is not a whole number of frames.
+  static std::shared_ptr<AudioClip> Create(std::string name, int channels, int frequency,
+                                           std::vector<float> samples);
+  // seconds of sound from a function of the time in seconds and the channel.
+  static std::shared_ptr<AudioClip> Synthesize(std::string name, float seconds, int channels, int frequency,
+                                               const std::function<float(float time, int channel)>& sample);
+  // The most recently made live clip of that name.
+  static std::shared_ptr<AudioClip> Find(std::string_view name);
+
+  const std::string& name() const { return name_; }
+  int channels() const { return channels_; }
+  int frequency() const { return frequency_; }
+  // Frames, as sources count time.
+  int samples() const { return frames_; }
+  float length() const { return static_cast<float>(frames_) / static_cast<float>(frequency_); }
+  const std::vector<float>& data() const { return data_; }
+  float Sample(int frame, int channel) const { return data_[static_cast<std::size_t>(frame) * channels_ + channel]; }
+
+ private:
+  AudioClip() = default;
+  std::string name_;
+  int channels_ = 1;
+  int frequency_ = 44100;
+  int frames_ = 0;
+  std::vector<float> data_;
+};
+
+using AudioClipPtr = std::shared_ptr<AudioClip>;
+
+// A clip field reads as the clip's name and is set by a clip's name.
+template <>
+struct Reflect<std::shared_ptr<AudioClip>> {
+  static Value Get(const void* f);
+  static bool Set(void* f, const Value& v, std::string& error);
+  static bool Step(void* f, std::string_view name, MemberRef& out, std::string& error);
+  static void VisitRefs(void*, const std::function<void(ObjectHandle&)>&) {}
+};
+
+// An operation that takes a clip is called with the clip's name.
+template <>
+struct ArgFrom<std::shared_ptr<AudioClip>> {
+  static constexpr ArgKind kind = ArgKind::String;
+  static std::optional<std::shared_ptr<AudioClip>> Convert(const Value& v, std::string& error);
+};
+
+}  // namespace ironshift

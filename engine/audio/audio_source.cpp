@@ -1,0 +1,210 @@
+#include "engine/audio/audio_source.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <vector>
+
+#include "engine/audio/audio_system.h"
+#include "engine/core/log.h"
+#include "engine/core/game_object.h"
+
+namespace ironshift {
+namespace {
+
+// Read by the SDL device's thread as well as the main thread.
+std::atomic<float> gListenerVolume{1.0f};
+std::atomic<bool> gListenerPause{false};
+
+std::vector<Ref<AudioListener>>& EnabledListeners() {
+  static std::vector<Ref<AudioListener>> listeners;
+  return listeners;
+}
+
+AudioMixer* MixerIfRunning() {
+  AudioSystem* s = AudioSystem::Find();
+  return s ? &s->mixer() : nullptr;
+}
+
+const bool kListenerGlobal = [] {
+  RegisterGlobal("AudioListener", [](Describer& d) {
+    d.Property<float>("volume", [] { return AudioListener::volume(); }, [](float v) { AudioListener::SetVolume(v); });
+    d.Property<bool>("pause", [] { return AudioListener::pause(); }, [](bool p) { AudioListener::SetPause(p); });
+  });
+  return true;
+}();
+
+}  // namespace
+
+AudioSource::AudioSource(const AudioSource& other)
+    : Behaviour(other),
+      playOnAwake(other.playOnAwake),
+      spatialBlend(other.spatialBlend),
+      minDistance(other.minDistance),
+      maxDistance(other.maxDistance),
+      clip_(other.clip_),
+      volume_(other.volume_),
+      pitch_(other.pitch_),
+      loop_(other.loop_),
+      mute_(other.mute_),
+      ignoreListenerPause_(other.ignoreListenerPause_) {}
+
+void AudioSource::PushParams() const {
+  if (AudioMixer* m = MixerIfRunning()) m->SetOwnerParams(handle(), {volume_, pitch_, loop_, mute_, ignoreListenerPause_});
+}
+
+void AudioSource::SetClip(std::shared_ptr<AudioClip> clip) {
+  if (clip == clip_) return;
+  if (voice_ != 0)
+    if (AudioMixer* m = MixerIfRunning()) m->Stop(voice_);
+  voice_ = 0;
+  paused_ = false;
+  pendingTime_ = 0.0f;
+  clip_ = std::move(clip);
+}
+
+void AudioSource::SetVolume(float volume) {
+  volume_ = std::isfinite(volume) ? std::clamp(volume, 0.0f, 1.0f) : 0.0f;
+  PushParams();
+}
+
+void AudioSource::SetPitch(float pitch) {
+  pitch_ = std::isfinite(pitch) ? std::clamp(pitch, 0.0f, 3.0f) : 1.0f;
+  PushParams();
+}
+
+void AudioSource::SetLoop(bool loop) {
+  loop_ = loop;
+  PushParams();
+}
+
+void AudioSource::SetMute(bool mute) {
+  mute_ = mute;
+  PushParams();
+}
+
+void AudioSource::SetIgnoreListenerPause(bool ignore) {
+  ignoreListenerPause_ = ignore;
+  PushParams();
+}
+
+void AudioSource::Play() {
+  if (!isActiveAndEnabled()) {
+    Log::InfoF("cannot play ", DebugName(), ": it is disabled");
+    return;
+  }
+  AudioMixer& mixer = AudioSystem::Get().mixer();
+  if (voice_ != 0) mixer.Stop(voice_);
+  voice_ = 0;
+  paused_ = false;
+  if (!clip_) return;
+  mixer.SetOwnerPaused(handle(), false);
+  voice_ = mixer.Play(clip_, handle(), {volume_, pitch_, loop_, mute_, ignoreListenerPause_}, false, 1.0f,
+                      static_cast<double>(pendingTime_) * clip_->frequency());
+  pendingTime_ = 0.0f;
+}
+
+void AudioSource::Stop() {
+  if (AudioMixer* m = MixerIfRunning()) m->StopOwner(handle(), true);
+  voice_ = 0;
+  paused_ = false;
+  pendingTime_ = 0.0f;
+}
+
+void AudioSource::Pause() {
+  if (AudioMixer* m = MixerIfRunning()) m->SetOwnerPaused(handle(), true);
+  paused_ = true;
+}
+
+void AudioSource::UnPause() {
+  if (AudioMixer* m = MixerIfRunning()) m->SetOwnerPaused(handle(), false);
+  paused_ = false;
+}
+
+void AudioSource::PlayOneShot(std::shared_ptr<AudioClip> clip, float volumeScale) {
+  if (!clip) return;
+  if (!isActiveAndEnabled()) {
+    Log::InfoF("cannot play a one-shot on ", DebugName(), ": it is disabled");
+    return;
+  }
+  AudioSystem::Get().mixer().Play(std::move(clip), handle(), {volume_, pitch_, false, mute_, ignoreListenerPause_},
+                                  true, std::isfinite(volumeScale) ? volumeScale : 0.0f);
+}
+
+bool AudioSource::isPlaying() const {
+  if (voice_ == 0 || paused_) return false;
+  AudioMixer* m = MixerIfRunning();
+  return m && m->IsActive(voice_);
+}
+
+float AudioSource::time() const {
+  AudioMixer* m = MixerIfRunning();
+  const double frames = m && voice_ != 0 ? m->Position(voice_) : -1.0;
+  if (frames < 0.0 || !clip_) return pendingTime_;
+  return static_cast<float>(frames / clip_->frequency());
+}
+
+void AudioSource::SetTime(float seconds) {
+  const float length = clip_ ? clip_->length() : 0.0f;
+  const float t = std::isfinite(seconds) ? std::clamp(seconds, 0.0f, length) : 0.0f;
+  AudioMixer* m = MixerIfRunning();
+  if (m && voice_ != 0 && m->IsActive(voice_))
+    m->Seek(voice_, static_cast<double>(t) * clip_->frequency());
+  else
+    pendingTime_ = t;
+}
+
+int AudioSource::activeVoiceCount() const {
+  AudioMixer* m = MixerIfRunning();
+  return m ? m->VoiceCount(handle()) : 0;
+}
+
+void AudioSource::OnEnable() {
+  if (playOnAwake && clip_) Play();
+}
+
+void AudioSource::OnDisable() { Stop(); }
+
+void AudioSource::Describe(Describer& d) {
+  Behaviour::Describe(d);
+  d.Property("clip", &AudioSource::clip, &AudioSource::SetClip);
+  d.Property("volume", &AudioSource::volume, &AudioSource::SetVolume);
+  d.Property("pitch", &AudioSource::pitch, &AudioSource::SetPitch);
+  d.Property("loop", &AudioSource::loop, &AudioSource::SetLoop);
+  d.Property("mute", &AudioSource::mute, &AudioSource::SetMute);
+  d.Property("ignoreListenerPause", &AudioSource::ignoreListenerPause, &AudioSource::SetIgnoreListenerPause);
+  d.Field("playOnAwake", playOnAwake);
+  d.Field("spatialBlend", spatialBlend);
+  d.Field("minDistance", minDistance);
+  d.Field("maxDistance", maxDistance);
+  d.Property("isPlaying", &AudioSource::isPlaying);
+  d.Property("time", &AudioSource::time, &AudioSource::SetTime);
+  d.Operation("Play", &AudioSource::Play);
+  d.Operation("Stop", &AudioSource::Stop);
+  d.Operation("Pause", &AudioSource::Pause);
+  d.Operation("UnPause", &AudioSource::UnPause);
+}
+
+float AudioListener::volume() { return gListenerVolume.load(); }
+
+void AudioListener::SetVolume(float volume) {
+  gListenerVolume.store(std::isfinite(volume) ? std::clamp(volume, 0.0f, 1.0f) : 0.0f);
+}
+
+bool AudioListener::pause() { return gListenerPause.load(); }
+
+void AudioListener::SetPause(bool pause) { gListenerPause.store(pause); }
+
+AudioListener* AudioListener::current() {
+  auto& list = EnabledListeners();
+  std::erase_if(list, [](const Ref<AudioListener>& r) { return !r; });
+  return list.empty() ? nullptr : list.back().get();
+}
+
+void AudioListener::OnEnable() { EnabledListeners().push_back(Ref<AudioListener>(this)); }
+
+void AudioListener::OnDisable() {
+  std::erase_if(EnabledListeners(), [this](const Ref<AudioListener>& r) { return !r || r.get() == this; });
+}
+
+}  // namespace ironshift

@@ -1,0 +1,119 @@
+#include "engine/render/render_system.h"
+
+#include <algorithm>
+
+#include "engine/core/game_object.h"
+#include "engine/render/screen.h"
+
+namespace ironshift {
+namespace {
+
+bool OutsideView(const Matrix4x4& viewProjection, const Bounds& b) {
+  const Vector3 lo = b.min(), hi = b.max();
+  int outside[6] = {0, 0, 0, 0, 0, 0};
+  for (int i = 0; i < 8; ++i) {
+    const Vector4 c = viewProjection * Vector4((i & 1) ? hi.x : lo.x, (i & 2) ? hi.y : lo.y, (i & 4) ? hi.z : lo.z, 1);
+    outside[0] += c.x < -c.w;
+    outside[1] += c.x > c.w;
+    outside[2] += c.y < -c.w;
+    outside[3] += c.y > c.w;
+    outside[4] += c.z < -c.w;
+    outside[5] += c.z > c.w;
+  }
+  for (int n : outside)
+    if (n == 8) return true;
+  return false;
+}
+
+}  // namespace
+
+RenderSystem::RenderSystem(std::unique_ptr<RenderBackend> backend)
+    : backend_(backend ? std::move(backend) : std::make_unique<NullRenderBackend>()) {}
+
+RenderSystem& RenderSystem::Install(Engine& engine) { return engine.GetOrAddSystem<RenderSystem>(); }
+
+RenderSystem* RenderSystem::Find() { return Engine::Exists() ? Engine::Current().GetSystem<RenderSystem>() : nullptr; }
+
+void RenderSystem::SetBackend(std::unique_ptr<RenderBackend> backend) {
+  backend_ = backend ? std::move(backend) : std::make_unique<NullRenderBackend>();
+}
+
+void RenderSystem::AddLayer(RenderLayer* layer) {
+  if (std::find(layers_.begin(), layers_.end(), layer) == layers_.end()) layers_.push_back(layer);
+}
+
+void RenderSystem::RemoveLayer(RenderLayer* layer) { std::erase(layers_, layer); }
+
+std::vector<DrawItem> RenderSystem::Collect(const Camera& camera, const Matrix4x4& viewProjection, int* culled) {
+  std::vector<DrawItem> opaque, transparent;
+  const Matrix4x4 view = camera.worldToCameraMatrix();
+  ForEachRenderer([&](Renderer* r) {
+    GameObject* go = r->gameObject();
+    if (!r->enabled || !go || !go->activeInHierarchy()) return;
+    if (go->layer < 0 || go->layer > 31 || ((static_cast<uint32_t>(camera.cullingMask) >> go->layer) & 1u) == 0) return;
+    const Bounds b = r->bounds();
+    if (OutsideView(viewProjection, b)) {
+      if (culled) ++*culled;
+      return;
+    }
+    r->SetVisible(true);
+    DrawItem item;
+    item.renderer = r;
+    item.kind = r->kind();
+    item.model = r->transform()->localToWorldMatrix();
+    item.viewDepth = view.MultiplyPoint3x4(b.center).z;
+    const Mesh* mesh = nullptr;
+    if (auto* mr = dynamic_cast<MeshRenderer*>(r)) mesh = mr->mesh();
+    if (auto* sr = dynamic_cast<SkinnedMeshRenderer*>(r)) mesh = sr->sharedMesh.get();
+    const int parts = mesh ? std::max(1, mesh->subMeshCount()) : 1;
+    if ((item.kind == RendererKind::Mesh || item.kind == RendererKind::SkinnedMesh) && !mesh) return;
+    for (int i = 0; i < parts; ++i) {
+      DrawItem part = item;
+      part.mesh = mesh;
+      part.submesh = i;
+      if (!r->sharedMaterials.empty())
+        part.material = r->sharedMaterials[std::min(static_cast<std::size_t>(i), r->sharedMaterials.size() - 1)].get();
+      (part.material && part.material->transparent() ? transparent : opaque).push_back(part);
+    }
+  });
+  auto queue = [](const DrawItem& d) { return d.material ? d.material->renderQueue : Material::kGeometryQueue; };
+  std::stable_sort(opaque.begin(), opaque.end(), [&](const DrawItem& a, const DrawItem& b) {
+    if (queue(a) != queue(b)) return queue(a) < queue(b);
+    return a.viewDepth < b.viewDepth;
+  });
+  std::stable_sort(transparent.begin(), transparent.end(), [&](const DrawItem& a, const DrawItem& b) {
+    if (queue(a) != queue(b)) return queue(a) < queue(b);
+    return a.viewDepth > b.viewDepth;
+  });
+  opaque.insert(opaque.end(), transparent.begin(), transparent.end());
+  return opaque;
+}
+
+void RenderSystem::OnRender() {
+  for (RenderLayer* layer : layers_) layer->BeginRender();
+  backend_->BeginFrame(Screen::width, Screen::height);
+  ForEachRenderer([](Renderer* r) { r->SetVisible(false); });
+  views_.clear();
+  culled_ = 0;
+  for (Camera* camera : Camera::allCameras()) {
+    ViewRecord record;
+    record.view.camera = camera;
+    record.view.view = camera->worldToCameraMatrix();
+    record.view.projection = camera->projectionMatrix();
+    record.view.pixelRect = camera->pixelRect();
+    record.view.target = camera->targetTexture.get();
+    record.view.clearFlags = camera->clearFlags;
+    record.view.backgroundColor = camera->backgroundColor;
+    record.items = Collect(*camera, record.view.projection * record.view.view, &culled_);
+    backend_->DrawView(record.view, record.items);
+    views_.push_back(std::move(record));
+  }
+  for (RenderLayer* layer : layers_) layer->DrawOverlay(*backend_);
+}
+
+void RenderSystem::OnAfterGUI() {
+  for (RenderLayer* layer : layers_) layer->DrawAfterGUI(*backend_);
+  backend_->EndFrame();
+}
+
+}  // namespace ironshift

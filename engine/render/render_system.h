@@ -1,0 +1,63 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/engine.h"
+#include "engine/render/render_backend.h"
+
+namespace ironshift {
+
+// Something drawn over the cameras' views: the UI, the immediate-mode GUI.
+class RenderLayer {
+ public:
+  virtual ~RenderLayer() = default;
+  // At the start of the render stage, before anything is drawn.
+  virtual void BeginRender() {}
+  // After the cameras (the canvases).
+  virtual void DrawOverlay(RenderBackend& backend) { (void)backend; }
+  // After the OnGUI hooks (the immediate-mode GUI).
+  virtual void DrawAfterGUI(RenderBackend& backend) { (void)backend; }
+};
+
+// The render stage: every enabled camera by depth, with the renderers it sees
+// (enabled, active, on a layer in its culling mask, inside its view), then the
+// overlay layers, handed to the backend.
+class RenderSystem : public EngineSystem {
+ public:
+  explicit RenderSystem(std::unique_ptr<RenderBackend> backend = nullptr);
+  // Installs the render system with the null backend when it is not there yet.
+  static RenderSystem& Install(Engine& engine);
+  static RenderSystem* Find();
+
+  void OnRender() override;
+  void OnAfterGUI() override;
+
+  RenderBackend& backend() { return *backend_; }
+  void SetBackend(std::unique_ptr<RenderBackend> backend);
+  void AddLayer(RenderLayer* layer);
+  void RemoveLayer(RenderLayer* layer);
+
+  bool Screenshot(const std::string& path, std::string& error) { return backend_->Screenshot(path, error); }
+
+  // The last frame's views and what each drew, for tests and the debug overlay.
+  struct ViewRecord {
+    CameraView view;
+    std::vector<DrawItem> items;
+  };
+  const std::vector<ViewRecord>& lastViews() const { return views_; }
+  int culledLastFrame() const { return culled_; }
+
+  // Collects what camera would draw, in order: opaque front to back, then
+  // transparent back to front.
+  static std::vector<DrawItem> Collect(const Camera& camera, const Matrix4x4& viewProjection, int* culled);
+
+ private:
+  std::unique_ptr<RenderBackend> backend_;
+  std::vector<RenderLayer*> layers_;
+  std::vector<ViewRecord> views_;
+  int culled_ = 0;
+};
+
+}  // namespace ironshift

@@ -1,0 +1,96 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/component.h"
+#include "engine/math/color.h"
+#include "engine/render/render_backend.h"
+#include "engine/render/text_anchor.h"
+#include "engine/render/texture.h"
+
+namespace ironshift {
+
+class RectTransform;
+
+// Something a canvas draws in its rectangle, and that pointers can hit when
+// raycastTarget is set.
+class Graphic : public Behaviour {
+ public:
+  Color color = Color::white();
+  bool raycastTarget = true;
+  // Multiplied into color when drawn; a selectable's state tint.
+  Color tint = Color::white();
+
+  RectTransform* rectTransform() const;
+  // Fills the quad's texture, uv, fill and text; corners and colour are set by
+  // the UI system.
+  virtual void FillQuad(OverlayQuad& quad, float scaleFactor) const = 0;
+
+  void Describe(Describer& d) override;
+};
+
+IRONSHIFT_ENUM(ImageType, Simple, Sliced, Tiled, Filled);
+IRONSHIFT_ENUM(FillMethod, Horizontal, Vertical, Radial90, Radial180, Radial360);
+
+class Image : public Graphic {
+ public:
+  std::shared_ptr<Sprite> sprite;
+  ImageType type = ImageType::Simple;
+  FillMethod fillMethod = FillMethod::Radial360;
+  // For horizontal fills 0 is from the left, 1 from the right; for vertical
+  // 0 from the bottom, 1 from the top; for radial fills the starting edge.
+  int fillOrigin = 0;
+  bool fillClockwise = true;
+  bool preserveAspect = false;
+
+  float fillAmount() const { return fillAmount_; }
+  // Clamped to 0..1.
+  void SetFillAmount(float amount);
+  // Sizes the rectangle to the sprite's pixels.
+  void SetNativeSize();
+
+  void FillQuad(OverlayQuad& quad, float scaleFactor) const override;
+  void Describe(Describer& d) override;
+
+ private:
+  float fillAmount_ = 1.0f;
+};
+
+IRONSHIFT_ENUM(HorizontalWrapMode, Wrap, Overflow);
+IRONSHIFT_ENUM(VerticalWrapMode, Truncate, Overflow);
+
+// A label. Measuring is approximate: glyphs are 0.55 em wide and lines 1.15 em
+// high, which is close enough for layout and best fit headless.
+class Text : public Graphic {
+ public:
+  std::string text;
+  std::string font = "Default";
+  int fontSize = 14;
+  TextAnchor alignment = TextAnchor::UpperLeft;
+  float lineSpacing = 1.0f;
+  bool resizeTextForBestFit = false;
+  int resizeTextMinSize = 10;
+  int resizeTextMaxSize = 40;
+  HorizontalWrapMode horizontalOverflow = HorizontalWrapMode::Wrap;
+  VerticalWrapMode verticalOverflow = VerticalWrapMode::Truncate;
+
+  static constexpr float kGlyphWidth = 0.55f;
+  static constexpr float kLineHeight = 1.15f;
+
+  // The size used to draw: fontSize, or the best fit's choice.
+  int cachedFontSize() const;
+  // The text broken into lines at the given size and width.
+  std::vector<std::string> Lines(int size, float width) const;
+  float preferredWidth() const;
+  float preferredHeight() const;
+
+  void FillQuad(OverlayQuad& quad, float scaleFactor) const override;
+  void Describe(Describer& d) override;
+
+ private:
+  bool Fits(int size, float width, float height) const;
+};
+
+}  // namespace ironshift

@@ -1,0 +1,300 @@
+#include "engine/ui/ui_system.h"
+
+#include <algorithm>
+
+#include "engine/core/game_object.h"
+#include "engine/input/input.h"
+#include "engine/render/screen.h"
+#include "engine/ui/grid_layout_group.h"
+#include "engine/ui/gui.h"
+#include "engine/ui/rect_transform.h"
+
+namespace ironshift {
+namespace {
+
+Vector2 Apply(const Matrix4x4& m, Vector2 p) {
+  const Vector3 q = m.MultiplyPoint3x4({p.x, p.y, 0});
+  return {q.x, q.y};
+}
+
+}  // namespace
+
+UiSystem& UiSystem::Install(Engine& engine) {
+  InputSystem& input = Input::Install(engine);
+  RenderSystem& render = RenderSystem::Install(engine);
+  UiSystem& ui = engine.GetOrAddSystem<UiSystem>();
+  if (!ui.input_) {
+    ui.input_ = &input;
+    ui.render_ = &render;
+    input.SetPointerDispatcher([&ui] { ui.DispatchPointers(); });
+    render.AddLayer(&ui);
+    GUI::BeginFrame();
+  }
+  return ui;
+}
+
+UiSystem* UiSystem::Find() { return Engine::Exists() ? Engine::Current().GetSystem<UiSystem>() : nullptr; }
+
+// The input and render systems die with the same engine; nothing to undo.
+UiSystem::~UiSystem() = default;
+
+void UiSystem::Layout() {
+  canvases_ = Canvas::rootCanvases();
+  elements_.clear();
+  for (Canvas* c : canvases_) LayoutCanvas(c);
+}
+
+void UiSystem::LayoutCanvas(Canvas* canvas) {
+  canvas->Refresh();
+  auto* root = canvas->rectTransform();
+  if (!root) return;
+  const Rect rr = root->rect();
+  Visit(root, GroupState{}, canvas, root->worldToLocalMatrix(), Vector2(rr.x, rr.y));
+}
+
+void UiSystem::Visit(Transform* t, GroupState state, Canvas* canvas, const Matrix4x4& rootInverse, Vector2 rootMin) {
+  GameObject* go = t->gameObject();
+  if (!go->activeInHierarchy()) return;
+  bool stop = false;
+  GroupState own;
+  for (const auto& c : go->components()) {
+    auto* g = dynamic_cast<CanvasGroup*>(c.get());
+    if (!g || !g->enabled()) continue;
+    own.alpha *= g->alpha;
+    own.interactable = own.interactable && g->interactable;
+    own.blocksRaycasts = own.blocksRaycasts && g->blocksRaycasts;
+    stop = stop || g->ignoreParentGroups;
+  }
+  if (stop) state = GroupState{};
+  state.alpha *= own.alpha;
+  state.interactable = state.interactable && own.interactable;
+  state.blocksRaycasts = state.blocksRaycasts && own.blocksRaycasts;
+
+  auto* rt = dynamic_cast<RectTransform*>(t);
+  if (rt) rt->SyncLocalPosition();
+  if (auto* grid = go->GetComponent<GridLayoutGroup>(); grid && grid->enabled()) grid->SetLayout();
+
+  for (const auto& c : go->components()) {
+    if (auto* s = dynamic_cast<Selectable*>(c.get()); s && s->enabled())
+      if (Graphic* g = s->targetGraphic.get()) g->tint = s->CurrentTint();
+  }
+  if (rt) {
+    bool haveMatrix = false;
+    Matrix4x4 toCanvas;
+    for (const auto& c : go->components()) {
+      auto* g = dynamic_cast<Graphic*>(c.get());
+      if (!g || !g->enabled()) continue;
+      if (!haveMatrix) {
+        toCanvas = Matrix4x4::Translate({-rootMin.x, -rootMin.y, 0}) * rootInverse * rt->localToWorldMatrix();
+        haveMatrix = true;
+      }
+      Element e;
+      e.graphic = g;
+      e.canvas = canvas;
+      e.toCanvas = toCanvas;
+      e.fromCanvas = toCanvas.inverse();
+      e.rect = rt->rect();
+      e.alpha = state.alpha;
+      e.blocks = state.blocksRaycasts;
+      elements_.push_back(e);
+    }
+  }
+  for (Transform* child : t->children()) Visit(child, state, canvas, rootInverse, rootMin);
+}
+
+std::vector<Graphic*> UiSystem::RaycastAll(Vector2 screenPoint) {
+  std::vector<Graphic*> hits;
+  for (auto it = elements_.rbegin(); it != elements_.rend(); ++it) {
+    if (!it->graphic->raycastTarget || !it->blocks) continue;
+    const Vector2 canvasPoint = it->canvas->ScreenToCanvas(screenPoint);
+    if (it->rect.Contains(Apply(it->fromCanvas, canvasPoint))) hits.push_back(it->graphic);
+  }
+  // Elements are in canvas order already; a later canvas is drawn on top.
+  return hits;
+}
+
+Graphic* UiSystem::Raycast(Vector2 screenPoint) {
+  for (auto it = elements_.rbegin(); it != elements_.rend(); ++it) {
+    if (!it->graphic->raycastTarget || !it->blocks) continue;
+    const Vector2 canvasPoint = it->canvas->ScreenToCanvas(screenPoint);
+    if (it->rect.Contains(Apply(it->fromCanvas, canvasPoint))) return it->graphic;
+  }
+  return nullptr;
+}
+
+PointerTarget* UiSystem::HandlerOf(Graphic* g) {
+  for (Transform* t = g ? g->transform() : nullptr; t; t = t->parent())
+    for (PointerTarget* p : t->gameObject()->GetComponents<PointerTarget>())
+      if (p->enabled()) return p;
+  return nullptr;
+}
+
+PointerEventData UiSystem::EventFor(int id, Vector2 position, Vector2 delta, const PointerTarget* target) const {
+  PointerEventData e;
+  e.pointerId = id;
+  e.position = position;
+  e.delta = delta;
+  const auto* rt = target ? dynamic_cast<const RectTransform*>(target->transform()) : nullptr;
+  const Canvas* canvas = rt ? rt->rootCanvas() : nullptr;
+  e.canvasPosition = canvas ? canvas->ScreenToCanvas(position) : position;
+  if (auto it = pointers_.find(id); it != pointers_.end()) e.pressPosition = it->second.pressPosition;
+  return e;
+}
+
+void UiSystem::Press(int id, Vector2 position) {
+  Pointer p;
+  p.pressPosition = position;
+  PointerTarget* target = HandlerOf(Raycast(position));
+  if (target && target->IsInteractable()) p.target = target;
+  pointers_[id] = p;
+  if (!p.target) return;
+  ++target->pressCount;
+  const PointerEventData e = EventFor(id, position, {}, target);
+  Engine::Guard(target, "OnPointerDown", [&] { target->OnPointerDown(e); });
+}
+
+void UiSystem::Drag(int id, Vector2 position, Vector2 delta) {
+  auto it = pointers_.find(id);
+  if (it == pointers_.end()) return;
+  PointerTarget* target = it->second.target.get();
+  if (!target || delta == Vector2()) return;
+  const PointerEventData e = EventFor(id, position, delta, target);
+  Engine::Guard(target, "OnDrag", [&] { target->OnDrag(e); });
+}
+
+void UiSystem::Release(int id, Vector2 position, Vector2 delta, bool canceled) {
+  auto it = pointers_.find(id);
+  if (it == pointers_.end()) return;
+  PointerTarget* target = it->second.target.get();
+  if (target) {
+    if (delta != Vector2()) Drag(id, position, delta);
+    const PointerEventData e = EventFor(id, position, delta, target);
+    target->pressCount = std::max(0, target->pressCount - 1);
+    Engine::Guard(target, "OnPointerUp", [&] { target->OnPointerUp(e); });
+    // The target may have gone during its own handler.
+    target = it->second.target.get();
+    if (target && !canceled && HandlerOf(Raycast(position)) == target && target->IsInteractable())
+      Engine::Guard(target, "OnPointerClick", [&] { target->OnPointerClick(e); });
+  }
+  pointers_.erase(id);
+}
+
+void UiSystem::DispatchPointers() {
+  if (!input_) return;
+  Layout();
+  const Vector2 mouse = input_->mousePosition();
+  constexpr int kMouse = -1;
+  if (input_->MouseButton(0, 1)) Press(kMouse, mouse);
+  else if (input_->MouseButton(0, 0)) Drag(kMouse, mouse, input_->mouseDelta());
+  else if (input_->MouseButton(0, 2)) Release(kMouse, mouse, input_->mouseDelta(), false);
+  for (const Touch& t : input_->touches()) {
+    switch (t.phase) {
+      case TouchPhase::Began: Press(t.fingerId, t.position); break;
+      case TouchPhase::Moved: Drag(t.fingerId, t.position, t.deltaPosition); break;
+      case TouchPhase::Stationary: break;
+      case TouchPhase::Ended: Release(t.fingerId, t.position, t.deltaPosition, false); break;
+      case TouchPhase::Canceled: Release(t.fingerId, t.position, t.deltaPosition, true); break;
+    }
+  }
+}
+
+void UiSystem::BeginRender() { GUI::BeginFrame(); }
+
+void UiSystem::OnBeforeGUIHook() { GUI::BeginHook(); }
+
+void UiSystem::DrawOverlay(RenderBackend& backend) {
+  Layout();
+  drawList_.clear();
+  quads_.clear();
+  for (const Element& e : elements_) {
+    Color c = e.graphic->color * e.graphic->tint;
+    c.a *= e.alpha;
+    if (c.a <= 0.0f) continue;
+    UiDrawCommand cmd;
+    cmd.graphic = e.graphic;
+    cmd.canvas = e.canvas;
+    const float s = e.canvas->scaleFactor();
+    const Rect& r = e.rect;
+    const Vector2 local[4] = {{r.xMin(), r.yMin()}, {r.xMin(), r.yMax()}, {r.xMax(), r.yMax()}, {r.xMax(), r.yMin()}};
+    for (int i = 0; i < 4; ++i) cmd.quad.corners[i] = Apply(e.toCanvas, local[i]) * s;
+    cmd.quad.color = c;
+    e.graphic->FillQuad(cmd.quad, s);
+    quads_.push_back(cmd.quad);
+    drawList_.push_back(std::move(cmd));
+  }
+  backend.DrawOverlay(quads_);
+}
+
+void UiSystem::DrawAfterGUI(RenderBackend& backend) {
+  quads_.clear();
+  const float h = static_cast<float>(Screen::height);
+  for (const GuiCommand& g : GUI::commands()) {
+    OverlayQuad q;
+    // GUI corners run top-left, top-right, bottom-right, bottom-left with y down.
+    auto flip = [h](Vector2 p) { return Vector2(p.x, h - p.y); };
+    q.corners[0] = flip(g.corners[3]);
+    q.corners[1] = flip(g.corners[0]);
+    q.corners[2] = flip(g.corners[1]);
+    q.corners[3] = flip(g.corners[2]);
+    q.color = g.color;
+    q.texture = g.texture;
+    q.text = g.text;
+    quads_.push_back(std::move(q));
+  }
+  if (!quads_.empty()) backend.DrawOverlay(quads_);
+}
+
+bool UiEvents::CanClick(const PointerTarget* target, std::string* reason) {
+  auto refuse = [&](std::string why) {
+    if (reason) *reason = std::move(why);
+    return false;
+  };
+  if (!target) return refuse("no button there");
+  const std::string name = target->gameObject()->name;
+  if (!target->gameObject()->activeInHierarchy()) return refuse(name + " is not active");
+  if (!target->enabled()) return refuse(name + " is disabled");
+  if (auto* s = dynamic_cast<const Selectable*>(target); s && !s->interactable)
+    return refuse(name + " is not interactable");
+  if (!GroupStateOf(target).interactable) return refuse(name + " is in a UI group that is not interactable");
+  const auto* rt = dynamic_cast<const RectTransform*>(target->transform());
+  const Canvas* canvas = rt ? rt->rootCanvas() : nullptr;
+  if (!canvas || !canvas->isActiveAndEnabled()) return refuse(name + " is not on an enabled canvas");
+  UiSystem* ui = UiSystem::Find();
+  if (!ui) return true;
+  ui->Layout();
+  const Vector2 centre = canvas->CanvasToScreen(rt->CanvasCenter());
+  const Rect screen(0, 0, static_cast<float>(Screen::width), static_cast<float>(Screen::height));
+  if (!screen.Contains(centre)) return true;
+  Graphic* hit = ui->Raycast(centre);
+  if (UiSystem::HandlerOf(hit) == target) return true;
+  if (!hit) return refuse(name + " has nothing a pointer can hit at its centre");
+  return refuse(name + " is covered by " + hit->gameObject()->name);
+}
+
+bool UiEvents::Click(PointerTarget* target, std::string* reason) {
+  if (!CanClick(target, reason)) return false;
+  PointerEventData e;
+  e.pointerId = -1;
+  Engine::Guard(target, "OnPointerClick", [&] { target->OnPointerClick(e); });
+  return true;
+}
+
+bool UiEvents::Click(GameObject* object, std::string* reason) {
+  if (!object) {
+    if (reason) *reason = "no object";
+    return false;
+  }
+  PointerTarget* target = object->GetComponent<Button>();
+  if (!target) target = object->GetComponent<Toggle>();
+  if (!target) {
+    if (reason) *reason = object->name + " has no button";
+    return false;
+  }
+  return Click(target, reason);
+}
+
+void UiEvents::PointerDown(int pointerId, Vector2 p) { Input::Devices().FingerDown(pointerId, p); }
+void UiEvents::PointerMove(int pointerId, Vector2 p) { Input::Devices().FingerMove(pointerId, p); }
+void UiEvents::PointerUp(int pointerId, Vector2 p) { Input::Devices().FingerUp(pointerId, p); }
+
+}  // namespace ironshift
