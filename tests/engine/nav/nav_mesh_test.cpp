@@ -1,0 +1,168 @@
+#include "engine/nav/nav_mesh.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+#include "engine/core/engine.h"
+#include "engine/core/game_object.h"
+#include "engine/core/scene.h"
+#include "engine/physics/collider.h"
+
+namespace ironshift {
+namespace {
+
+// Walks a loop of points the way a patrolling soldier does.
+class Patroller : public Behaviour {
+ public:
+  std::vector<Vector3> points;
+  std::vector<int> visits;
+  int destPoint = 0;
+  NavMeshAgent* agent = nullptr;
+
+  void Start() override {
+    agent = GetComponent<NavMeshAgent>();
+    agent->autoBraking = false;
+    Next();
+  }
+  void Update() override {
+    if (!agent->pathPending() && agent->remainingDistance() < 0.5f) Next();
+  }
+  void Next() {
+    if (points.empty()) return;
+    visits.push_back(destPoint);
+    agent->SetDestination(points[static_cast<std::size_t>(destPoint)]);
+    destPoint = (destPoint + 1) % static_cast<int>(points.size());
+  }
+};
+
+class NavTest : public ::testing::Test {
+ protected:
+  static EngineConfig Config() {
+    EngineConfig c;
+    c.fixedFrameTime = 0.02f;
+    return c;
+  }
+  NavTest() : engine(Config()) {}
+
+  static BoxCollider* Block(const std::string& name, const Vector3& centre, const Vector3& size) {
+    GameObject* go = GameObject::Create(name);
+    go->transform()->SetPosition(centre);
+    auto* box = go->AddComponent<BoxCollider>();
+    box->SetSize(size);
+    return box;
+  }
+  // A 40 × 40 yard, top at y = 0, with a wall across its middle that leaves a gap at x > 12.
+  void Yard() {
+    Block("Ground", {0, -0.5f, 0}, {40, 1, 40});
+    Block("Wall", {-4, 1.5f, 0}, {32, 3, 1});
+    ASSERT_TRUE(NavMesh::Bake(engine.activeScene()));
+  }
+  NavMeshAgent* Agent(const Vector3& at) {
+    GameObject* go = GameObject::Create("Soldier");
+    go->transform()->SetPosition(at);
+    return go->AddComponent<NavMeshAgent>();
+  }
+  Engine engine;
+};
+
+TEST_F(NavTest, BakedMeshCoversTheGroundButNotTheWall) {
+  Yard();
+  EXPECT_GE(NavMesh::tileCount(), 1);
+  NavMeshHit hit;
+  ASSERT_TRUE(NavMesh::SamplePosition({5, 0.3f, 10}, hit, 1.0f));
+  EXPECT_NEAR(hit.position.y, 0.0f, 0.25f);
+  // On top of the wall is too narrow to stand once the agent's radius is taken off.
+  EXPECT_FALSE(NavMesh::SamplePosition({-4, 3.0f, 0}, hit, 0.3f));
+  std::vector<Vector3> corners;
+  ASSERT_TRUE(NavMesh::CalculatePath({-10, 0, -10}, {-10, 0, 10}, corners));
+  // Round the end of the wall, not through it.
+  float furthestX = -100;
+  for (const Vector3& c : corners) furthestX = std::max(furthestX, c.x);
+  EXPECT_GT(furthestX, 12.0f);
+}
+
+TEST_F(NavTest, AgentWalksItsWaypointLoopAroundTheWall) {
+  Yard();
+  NavMeshAgent* agent = Agent({-10, 0, -10});
+  agent->speed = 6;
+  agent->acceleration = 50;
+  auto* patrol = agent->gameObject()->AddComponent<Patroller>();
+  patrol->points = {{-10, 0, 10}, {10, 0, 10}, {-10, 0, -10}};
+  for (int i = 0; i < 50 * 40; ++i) {
+    engine.Frame();
+    Vector3 p = agent->transform()->position();
+    // Never inside the wall.
+    EXPECT_FALSE(p.x > -20.0f && p.x < 12.0f && std::fabs(p.z) < 0.5f) << p;
+    if (patrol->visits.size() >= 7) break;
+  }
+  ASSERT_GE(patrol->visits.size(), 7u);
+  EXPECT_EQ(std::vector<int>(patrol->visits.begin(), patrol->visits.begin() + 7), (std::vector<int>{0, 1, 2, 0, 1, 2, 0}));
+}
+
+TEST_F(NavTest, AgentStopsAtItsStoppingDistanceAndStandsAtItsBaseOffset) {
+  Yard();
+  NavMeshAgent* agent = Agent({10, 5, -10});
+  agent->baseOffset = 1.0f;
+  agent->stoppingDistance = 3.0f;
+  EXPECT_EQ(agent->remainingDistance(), Mathf::Infinity);
+  agent->SetDestination({10, 0, -18});
+  EXPECT_TRUE(agent->pathPending());
+  EXPECT_EQ(agent->remainingDistance(), Mathf::Infinity);
+  engine.Frame();
+  EXPECT_FALSE(agent->pathPending());
+  EXPECT_TRUE(agent->hasPath());
+  EXPECT_NEAR(agent->remainingDistance(), 8.0f, 0.3f);
+  engine.RunSeconds(5);
+  EXPECT_NEAR(agent->remainingDistance(), 3.0f, 0.05f);
+  EXPECT_EQ(agent->velocity(), Vector3::zero());
+  Vector3 p = agent->transform()->position();
+  EXPECT_NEAR(p.y, 1.0f, 0.25f);
+  EXPECT_NEAR(p.z, -15.0f, 0.3f);
+  // It turned to face where it went.
+  EXPECT_LT(agent->transform()->forward().z, -0.9f);
+
+  agent->isStopped = true;
+  agent->stoppingDistance = 0;
+  engine.RunSeconds(1);
+  EXPECT_NEAR(agent->transform()->position().z, -15.0f, 0.3f);
+}
+
+TEST_F(NavTest, UnreachablePointsAreApproachedAsNearAsTheMeshAllows) {
+  Yard();
+  NavMeshAgent* agent = Agent({0, 0, 10});
+  agent->speed = 10;
+  agent->SetDestination({100, 0, 10});
+  engine.RunSeconds(5);
+  Vector3 p = agent->transform()->position();
+  // The yard ends at x = 20, less the agent's radius.
+  EXPECT_GT(p.x, 18.5f);
+  EXPECT_NEAR(p.z, 10.0f, 0.5f);
+}
+
+TEST_F(NavTest, BakesOnTheWorkerOfAnAsyncLoad) {
+  SceneManager::Register(0, "Empty", [](Scene&) {});
+  SceneManager::Register(1, "Street", [](Scene& scene) {
+    Block("Road", {0, -0.5f, 0}, {30, 1, 30});
+    NavMesh::BakeOnLoad(scene);
+  });
+  auto op = SceneManager::LoadSceneAsync("Street");
+  // The bake runs on a real thread: give it real time.
+  for (int i = 0; i < 10000 && !op->isDone(); ++i) {
+    engine.Frame();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_TRUE(op->isDone());
+  EXPECT_TRUE(NavMesh::hasData());
+  NavMeshHit hit;
+  EXPECT_TRUE(NavMesh::SamplePosition({3, 0, 3}, hit, 1.0f));
+  SceneManager::LoadScene("Empty");
+  engine.Frame();
+  EXPECT_FALSE(NavMesh::hasData());
+  SceneManager::ClearBuildList();
+}
+
+}  // namespace
+}  // namespace ironshift

@@ -1,0 +1,177 @@
+#include "engine/particles/particle_system.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "engine/core/engine.h"
+#include "engine/core/game_object.h"
+#include "engine/core/time.h"
+#include "engine/physics/collider.h"
+
+namespace ironshift {
+namespace {
+
+// Counts particle hits by the name of the other object, per frame.
+class HitCounter : public Behaviour {
+ public:
+  std::map<std::string, int> hits;
+  void OnParticleCollision(GameObject* other) override { ++hits[other->name]; }
+};
+
+class ParticleTest : public ::testing::Test {
+ protected:
+  static EngineConfig Config() {
+    EngineConfig c;
+    c.fixedFrameTime = 0.02f;
+    return c;
+  }
+  ParticleTest() : engine(Config()) {}
+
+  ParticleSystem* Jet(const Vector3& at, const Vector3& forward) {
+    GameObject* go = GameObject::Create("Jet");
+    go->transform()->SetPosition(at);
+    go->transform()->SetForward(forward);
+    auto* ps = go->AddComponent<ParticleSystem>();
+    ps->shape.angle = 5;
+    ps->shape.radius = 0.1f;
+    ps->main.startSpeed = 20;
+    ps->main.startLifetime = 2;
+    ps->emission.rateOverTime = 500;
+    ps->collision.enabled = true;
+    return ps;
+  }
+  Engine engine;
+};
+
+TEST_F(ParticleTest, EmitsAtItsRateUpToTheBudgetAndLowersToANewBudget) {
+  ParticleSystem* ps = Jet({0, 0, 0}, Vector3::forward());
+  ps->collision.enabled = false;
+  ps->emission.rateOverTime = 100;
+  EXPECT_TRUE(ps->isPlaying());
+  engine.RunFrames(50);  // one second
+  EXPECT_NEAR(ps->particleCount(), 100, 2);
+
+  ps->main.maxParticles = 30;
+  engine.Frame();
+  EXPECT_EQ(ps->particleCount(), 30);
+  ASSERT_EQ(ps->positions().size(), 30u);
+  EXPECT_EQ(ps->colors().size(), 30u);
+  EXPECT_EQ(ps->sizes()[0], 1.0f);
+
+  ps->Stop();
+  EXPECT_FALSE(ps->isPlaying());
+  engine.RunFrames(150);
+  EXPECT_EQ(ps->particleCount(), 0);
+  ps->Emit(5);
+  EXPECT_EQ(ps->particleCount(), 5);
+  ps->Clear();
+  EXPECT_EQ(ps->particleCount(), 0);
+}
+
+TEST_F(ParticleTest, BurstsGravityColourAndScaledTime) {
+  ParticleSystem* ps = Jet({0, 0, 0}, Vector3::up());
+  ps->collision.enabled = false;
+  ps->emission.rateOverTime = 0;
+  ps->emission.bursts = {{0.1f, 10}};
+  ps->main.duration = 1;
+  ps->main.looping = false;
+  ps->main.startLifetime = 1;
+  ps->main.startSpeed = 0;
+  ps->main.gravityModifier = 1;
+  ps->colorOverLifetime.enabled = true;
+  ps->colorOverLifetime.keys = {{0, Color(1, 1, 1, 1)}, {1, Color(1, 1, 1, 0)}};
+  ps->Stop();
+  ps->Play();
+  engine.RunFrames(5);
+  EXPECT_EQ(ps->particleCount(), 0);
+  engine.RunFrames(1);
+  ASSERT_EQ(ps->particleCount(), 10);
+  engine.RunFrames(25);
+  EXPECT_LT(ps->velocities()[0].y, -4.0f);
+  EXPECT_NEAR(ps->colors()[0].a, 0.5f, 0.03f);
+
+  Time::timeScale = 0.0f;
+  Vector3 before = ps->positions()[0];
+  engine.RunFrames(5);
+  Time::timeScale = 1.0f;
+  EXPECT_EQ(ps->positions()[0], before);
+  engine.RunFrames(30);
+  EXPECT_EQ(ps->particleCount(), 0);
+  EXPECT_FALSE(ps->isPlaying());
+}
+
+TEST_F(ParticleTest, HitsAreReportedOncePerTouchedObjectPerStepToBothSides) {
+  GameObject* fire = GameObject::Create("Fire");
+  fire->transform()->SetPosition({0, 0, 10});
+  fire->AddComponent<BoxCollider>()->SetSize({4, 4, 1});
+  HitCounter* onFire = fire->AddComponent<HitCounter>();
+  GameObject* wall = GameObject::Create("Wall");
+  wall->layer = 9;
+  wall->transform()->SetPosition({0, 0, 5});
+  wall->AddComponent<BoxCollider>()->SetSize({4, 4, 1});
+  wall->transform()->SetPosition({30, 0, 5});
+
+  ParticleSystem* jet = Jet({0, 0, 0}, Vector3::forward());
+  jet->collision.lifetimeLoss = 1;
+  jet->collision.collidesWith = ~(1 << 9);
+  HitCounter* onJet = jet->gameObject()->AddComponent<HitCounter>();
+
+  // Ten particles a frame reach the fire once the stream is there; each frame reports it once each way.
+  for (int frame = 0; frame < 60; ++frame) {
+    int before = onJet->hits["Fire"];
+    engine.Frame();
+    EXPECT_LE(onJet->hits["Fire"] - before, 1);
+  }
+  int framesWithHits = onJet->hits["Fire"];
+  EXPECT_GT(framesWithHits, 30);
+  EXPECT_EQ(onFire->hits["Jet"], framesWithHits);
+  // Particles that die on their hit do not pass the fire.
+  for (const Vector3& p : jet->positions()) EXPECT_LT(p.z, 9.6f);
+
+  // A layer outside the mask is flown through.
+  wall->transform()->SetPosition({0, 0, 5});
+  onJet->hits.clear();
+  engine.RunFrames(10);
+  EXPECT_EQ(onJet->hits.count("Wall"), 0u);
+  EXPECT_GT(onJet->hits["Fire"], 0);
+}
+
+TEST_F(ParticleTest, BouncingParticlesStayAboveTheFloor) {
+  GameObject* floor = GameObject::Create("Floor");
+  floor->transform()->SetPosition({0, -0.5f, 0});
+  floor->AddComponent<BoxCollider>()->SetSize({50, 1, 50});
+  ParticleSystem* ps = Jet({0, 3, 0}, Vector3::down());
+  ps->main.gravityModifier = 1;
+  ps->collision.bounce = 0.5f;
+  engine.RunFrames(60);
+  ASSERT_GT(ps->particleCount(), 0);
+  for (const Vector3& p : ps->positions()) EXPECT_GE(p.y, -1e-3f);
+}
+
+class Extinguisher : public Behaviour {
+ public:
+  void OnParticleCollision(GameObject* other) override {
+    if (auto* ps = other->GetComponent<ParticleSystem>()) {
+      ps->main.maxParticles -= 10;
+      if (ps->main.maxParticles <= 9) other->SetActive(false);
+    }
+  }
+};
+
+TEST_F(ParticleTest, AHandlerMaySwitchTheHitSystemOff) {
+  GameObject* fire = GameObject::Create("Fire");
+  fire->transform()->SetPosition({0, 0, 10});
+  fire->AddComponent<BoxCollider>()->SetSize({4, 4, 1});
+  auto* flames = fire->AddComponent<ParticleSystem>();
+  flames->main.maxParticles = 20;
+  ParticleSystem* jet = Jet({0, 0, 0}, Vector3::forward());
+  jet->collision.lifetimeLoss = 1;
+  jet->gameObject()->AddComponent<Extinguisher>();
+  engine.RunFrames(40);
+  EXPECT_FALSE(fire->activeSelf());
+  EXPECT_EQ(flames->main.maxParticles, 0);
+}
+
+}  // namespace
+}  // namespace ironshift
