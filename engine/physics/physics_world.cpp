@@ -21,7 +21,7 @@ namespace {
 
 PhysicsWorld* gActive = nullptr;
 
-// Unity-style contact offset: shapes this close count as touching.
+// Contact offset: shapes this close count as touching.
 constexpr float kContactOffset = 0.01f;
 constexpr int kKindCollider = 0;
 constexpr int kKindBody = 1;
