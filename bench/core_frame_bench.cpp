@@ -27,18 +27,23 @@ struct PlainTicker {
   int ticks = 0;
 };
 
-// Median seconds of one call of f, timed in batches so the clock's own cost
-// does not count: the floor a benchmark in the same run is compared with.
-template <class F>
-double MedianSeconds(F&& f, int batch = 1, int runs = 101) {
-  std::vector<double> t(static_cast<std::size_t>(runs));
-  for (double& s : t) {
+// The median over many rounds of (time of a batch of `measured`) / (time of
+// a batch of `floor`), the two run back to back so a busy machine slows both
+// alike.
+template <class F, class G>
+double InterleavedRatio(F&& measured, G&& floor, int batch, int rounds = 101) {
+  auto time = [batch](auto& f) {
     auto a = std::chrono::steady_clock::now();
     for (int i = 0; i < batch; ++i) f();
-    s = std::chrono::duration<double>(std::chrono::steady_clock::now() - a).count() / batch;
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - a).count();
+  };
+  std::vector<double> ratios(static_cast<std::size_t>(rounds));
+  for (double& r : ratios) {
+    double f = time(floor);
+    r = time(measured) / f;
   }
-  std::nth_element(t.begin(), t.begin() + runs / 2, t.end());
-  return t[static_cast<std::size_t>(runs / 2)];
+  std::nth_element(ratios.begin(), ratios.begin() + rounds / 2, ratios.end());
+  return ratios[static_cast<std::size_t>(rounds / 2)];
 }
 
 std::unique_ptr<Engine> QuietEngine() {
@@ -83,16 +88,15 @@ void UpdateCalls(benchmark::State& state) {
     owned.push_back(std::make_unique<PlainTicker>());
     list.push_back(owned.back().get());
   }
-  double floor = MedianSeconds([&] {
-    for (PlainTicker* t : list) t->Update();
-  });
   auto engine = QuietEngine();
   for (int i = 0; i < n; ++i) GameObject::Create("t")->AddComponent<Ticker>();
   engine->Frame();
   for (auto _ : state) engine->Frame();
-  double engineTime = MedianSeconds([&] { engine->Frame(); });
-  state.counters["floor_us"] = floor * 1e6;
-  state.counters["ratio"] = engineTime / floor;
+  state.counters["ratio"] = InterleavedRatio([&] { engine->Frame(); },
+                                             [&] {
+                                               for (PlainTicker* t : list) t->Update();
+                                             },
+                                             10);
 }
 BENCHMARK(UpdateCalls)->Name("Frame/UpdateCalls")->Arg(10000);
 
@@ -103,19 +107,35 @@ void EmptyFrame(benchmark::State& state) {
 BENCHMARK(EmptyFrame)->Name("Frame/Empty");
 
 void IdleBehaviours(benchmark::State& state) {
-  double floor = 0;
-  {
-    auto empty = QuietEngine();
-    empty->RunFrames(10);
-    floor = MedianSeconds([&] { empty->Frame(); }, 1000);
-  }
+  const int n = static_cast<int>(state.range(0));
   auto engine = QuietEngine();
-  for (int i = 0; i < state.range(0); ++i) GameObject::Create("q")->AddComponent<Quiet>();
-  engine->RunFrames(10);
+  auto populate = [&] {
+    for (int i = 0; i < n; ++i) GameObject::Create("q")->AddComponent<Quiet>();
+    engine->RunFrames(2);
+  };
+  auto clear = [&] {
+    for (GameObject* go : engine->activeScene().rootGameObjects()) Destroy(go);
+    engine->RunFrames(2);
+  };
+  auto time = [&] {
+    auto a = std::chrono::steady_clock::now();
+    for (int i = 0; i < 2000; ++i) engine->Frame();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - a).count();
+  };
+  populate();
   for (auto _ : state) engine->Frame();
-  double withIdle = MedianSeconds([&] { engine->Frame(); }, 1000);
-  state.counters["floor_us"] = floor * 1e6;
-  state.counters["ratio"] = withIdle / floor;
+  // The floor, an empty scene's frame, is measured in the same engine
+  // between rounds with the idle behaviours.
+  std::vector<double> ratios;
+  for (int round = 0; round < 11; ++round) {
+    double idle = time();
+    clear();
+    double empty = time();
+    populate();
+    ratios.push_back(idle / empty);
+  }
+  std::nth_element(ratios.begin(), ratios.begin() + 5, ratios.end());
+  state.counters["ratio"] = ratios[5];
 }
 BENCHMARK(IdleBehaviours)->Name("Frame/IdleBehaviours")->Arg(10000);
 

@@ -120,9 +120,7 @@ void Engine::Frame(float unscaledDelta) {
     Time::inFixedTimeStep = true;
     Time::deltaTime = Time::fixedDeltaTime;
     Time::fixedTime += Time::fixedDeltaTime;
-    Walk(impl, kListFixedUpdate, "FixedUpdate", [](Behaviour* b) {
-      if (b->started_) b->FixedUpdate();
-    });
+    Walk(impl, kListFixedUpdate, "FixedUpdate", [](Behaviour* b) { b->FixedUpdate(); });
     for (auto& s : systems_) s->OnFixedStep(Time::fixedDeltaTime);
     impl.coroutines.ResumeFixedWaits();
     Time::inFixedTimeStep = false;
@@ -131,9 +129,7 @@ void Engine::Frame(float unscaledDelta) {
   if (impl.fixedAccumulator < 0) impl.fixedAccumulator = 0;
 
   // 5. Update, delayed calls, timed sequences.
-  Walk(impl, kListUpdate, "Update", [](Behaviour* b) {
-    if (b->started_) b->Update();
-  });
+  Walk(impl, kListUpdate, "Update", [](Behaviour* b) { b->Update(); });
   impl.invokes.RunDue();
   impl.coroutines.ResumeFrameWaits();
 
@@ -141,9 +137,7 @@ void Engine::Frame(float unscaledDelta) {
   for (auto& s : systems_) s->OnAnimate(Time::deltaTime);
 
   // 7. LateUpdate.
-  Walk(impl, kListLateUpdate, "LateUpdate", [](Behaviour* b) {
-    if (b->started_) b->LateUpdate();
-  });
+  Walk(impl, kListLateUpdate, "LateUpdate", [](Behaviour* b) { b->LateUpdate(); });
 
   // 8. Particles and tweens.
   for (auto& s : systems_) s->OnAdvance();
@@ -151,7 +145,6 @@ void Engine::Frame(float unscaledDelta) {
   // 9. Render and the GUI pass.
   for (auto& s : systems_) s->OnRender();
   Walk(impl, kListGUI, "OnGUI", [this](Behaviour* b) {
-    if (!b->started_) return;
     for (auto& s : systems_) s->OnBeforeGUIHook();
     b->OnGUI();
   });
@@ -280,8 +273,12 @@ void Engine::AwakeAndEnable(Component* c) {
 void Engine::EnableBehaviour(Behaviour* b) {
   if (b->running_) return;
   b->running_ = true;
-  AddToHookLists(b);
-  if (!b->started_) pendingStart_.emplace_back(b);
+  // A behaviour joins the per-frame hooks once it has started, so the loops
+  // that call them need no test.
+  if (b->started_)
+    AddToHookLists(b);
+  else
+    pendingStart_.emplace_back(b);
   if (b->HasHook(kHookOnEnable)) Guard(b, "OnEnable", [b] { b->OnEnable(); });
 }
 
@@ -301,6 +298,7 @@ void Engine::RunPendingStarts() {
       if (!b || b->started_ || !b->running_) continue;
       b->started_ = true;
       if (b->HasHook(kHookStart)) Guard(b, "Start", [b] { b->Start(); });
+      if (b->running_) AddToHookLists(b);
     }
   }
 }
@@ -322,18 +320,28 @@ DeferActivation::~DeferActivation() {
 // ---------------------------------------------------------------------------
 // Tags
 
-void Engine::RegisterTag(GameObject* go, const std::string& oldTag) {
-  if (!oldTag.empty()) {
-    auto it = impl_->tags.find(oldTag);
-    if (it != impl_->tags.end()) std::erase(it->second, go);
-  }
-  impl_->tags[go->tag_].push_back(go);
+// Each object knows its place in its tag's list, so leaving it is O(1);
+// queries sort by hierarchy order, so the list's own order does not matter.
+void Engine::LeaveTagList(const std::string& tag, GameObject* go) {
+  auto it = impl_->tags.find(tag);
+  if (it == impl_->tags.end()) return;
+  std::vector<GameObject*>& list = it->second;
+  std::size_t slot = go->tagSlot_;
+  if (slot >= list.size() || list[slot] != go) return;
+  list[slot] = list.back();
+  list[slot]->tagSlot_ = slot;
+  list.pop_back();
+  go->tagSlot_ = SIZE_MAX;
 }
 
-void Engine::UnregisterTag(GameObject* go) {
-  auto it = impl_->tags.find(go->tag_);
-  if (it != impl_->tags.end()) std::erase(it->second, go);
+void Engine::RegisterTag(GameObject* go, const std::string& oldTag) {
+  LeaveTagList(oldTag, go);
+  auto& list = impl_->tags[go->tag_];
+  go->tagSlot_ = list.size();
+  list.push_back(go);
 }
+
+void Engine::UnregisterTag(GameObject* go) { LeaveTagList(go->tag_, go); }
 
 std::vector<GameObject*> Engine::TaggedObjects(std::string_view tag) const {
   auto it = impl_->tags.find(std::string(tag));

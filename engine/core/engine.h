@@ -143,6 +143,7 @@ class Engine {
   bool activationDeferred() const { return deferActivation_ > 0; }
   void RegisterTag(GameObject* go, const std::string& oldTag);
   void UnregisterTag(GameObject* go);
+  void LeaveTagList(const std::string& tag, GameObject* go);
   std::vector<GameObject*> TaggedObjects(std::string_view tag) const;
   void RequestSceneLoad(int buildIndex, std::shared_ptr<AsyncOperation> op);
   void ScheduleDestroy(GameObject* go, float delay);

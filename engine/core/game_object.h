@@ -86,6 +86,7 @@ class GameObject final : public Object {
   bool destroyMarked_ = false;
   Scene* scene_ = nullptr;
   std::size_t sceneSlot_ = 0;  // index in the scene's object list
+  std::size_t tagSlot_ = SIZE_MAX;  // index in the engine's list of its tag
   Transform* transform_ = nullptr;
   std::vector<std::unique_ptr<Component>> components_;
 };
