@@ -52,7 +52,26 @@ struct ComponentType {
   template <class T>
   static const ComponentType& Of();
   static const ComponentType* FindByName(std::string_view name);
+
+  // Whether components of this class are a T, remembered per T: the answer
+  // never changes, and asking the language each time (a dynamic_cast, which
+  // compares type names) is the cost of every GetComponent.
+  // -1 not known yet, 0 no, 1 yes.
+  int CachedIsA(const void* key) const {
+    for (const auto& [k, v] : isACache)
+      if (k == key) return v;
+    return -1;
+  }
+  void RememberIsA(const void* key, bool is) const { isACache.emplace_back(key, is ? 1 : 0); }
+
+  mutable std::vector<std::pair<const void*, int>> isACache = {};
 };
+
+template <class T>
+const void* TypeKey() {
+  static const char key = 0;
+  return &key;
+}
 
 // Anything attached to a game object.
 class Component : public Object {
@@ -98,6 +117,10 @@ class Component : public Object {
   friend class GameObject;
   friend class Engine;
   friend struct InstantiateAccess;
+  template <class T>
+  friend T* ComponentCast(Component* c);
+  template <class T>
+  friend const T* ComponentCast(const Component* c);
   GameObject* gameObject_ = nullptr;
   const ComponentType* type_ = nullptr;
   bool destroyMarked_ = false;
@@ -161,6 +184,24 @@ class Behaviour : public Component {
 }  // namespace ironshift
 
 namespace ironshift {
+
+// c as a T, or null; the answer per class is remembered after the first ask.
+template <class T>
+T* ComponentCast(Component* c) {
+  if (!c) return nullptr;
+  const ComponentType* type = c->type_;
+  int known = type ? type->CachedIsA(TypeKey<T>()) : -1;
+  if (known == 0) return nullptr;
+  if constexpr (std::is_base_of_v<Component, T>)
+    if (known == 1) return static_cast<T*>(c);
+  T* t = dynamic_cast<T*>(c);
+  if (type && known < 0) type->RememberIsA(TypeKey<T>(), t != nullptr);
+  return t;
+}
+template <class T>
+const T* ComponentCast(const Component* c) {
+  return ComponentCast<T>(const_cast<Component*>(c));
+}
 
 namespace component_detail {
 std::string ReadableTypeName(const std::type_info& info);

@@ -140,7 +140,7 @@ template <class T>
 T* GameObject::GetComponent() const {
   for (const auto& c : components_) {
     if (c->destroyMarked_) continue;
-    if (T* t = dynamic_cast<T*>(c.get())) return t;
+    if (T* t = ComponentCast<T>(c.get())) return t;
   }
   return nullptr;
 }
@@ -149,7 +149,7 @@ template <class T>
 std::vector<T*> GameObject::GetComponents() const {
   std::vector<T*> out;
   for (const auto& c : components_)
-    if (T* t = dynamic_cast<T*>(c.get()); t && !c->destroyMarked_) out.push_back(t);
+    if (T* t = ComponentCast<T>(c.get()); t && !c->destroyMarked_) out.push_back(t);
   return out;
 }
 
@@ -224,7 +224,7 @@ T* FindObjectOfType(bool includeInactive) {
   ForEachObject(
       [&](GameObject* go) {
         for (const auto& c : go->components()) {
-          T* t = dynamic_cast<T*>(c.get());
+          T* t = ComponentCast<T>(c.get());
           if (!t) continue;
           if constexpr (std::is_base_of_v<Behaviour, T>)
             if (!includeInactive && !t->enabled()) continue;
@@ -243,7 +243,7 @@ std::vector<T*> FindObjectsOfType(bool includeInactive) {
   ForEachObject(
       [&](GameObject* go) {
         for (const auto& c : go->components()) {
-          T* t = dynamic_cast<T*>(c.get());
+          T* t = ComponentCast<T>(c.get());
           if (!t) continue;
           if constexpr (std::is_base_of_v<Behaviour, T>)
             if (!includeInactive && !t->enabled()) continue;

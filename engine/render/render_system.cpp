@@ -63,8 +63,8 @@ std::vector<DrawItem> RenderSystem::Collect(const Camera& camera, const Matrix4x
     item.model = r->transform()->localToWorldMatrix();
     item.viewDepth = view.MultiplyPoint3x4(b.center).z;
     const Mesh* mesh = nullptr;
-    if (auto* mr = dynamic_cast<MeshRenderer*>(r)) mesh = mr->mesh();
-    if (auto* sr = dynamic_cast<SkinnedMeshRenderer*>(r)) mesh = sr->sharedMesh.get();
+    if (auto* mr = ComponentCast<MeshRenderer>(r)) mesh = mr->mesh();
+    if (auto* sr = ComponentCast<SkinnedMeshRenderer>(r)) mesh = sr->sharedMesh.get();
     const int parts = mesh ? std::max(1, mesh->subMeshCount()) : 1;
     if ((item.kind == RendererKind::Mesh || item.kind == RendererKind::SkinnedMesh) && !mesh) return;
     for (int i = 0; i < parts; ++i) {

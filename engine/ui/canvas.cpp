@@ -50,7 +50,7 @@ bool Canvas::isRootCanvas() const {
   return true;
 }
 
-RectTransform* Canvas::rectTransform() const { return dynamic_cast<RectTransform*>(transform()); }
+RectTransform* Canvas::rectTransform() const { return ComponentCast<RectTransform>(transform()); }
 
 void Canvas::Refresh() {
   RectTransform* rt = rectTransform();

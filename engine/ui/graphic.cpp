@@ -18,7 +18,7 @@ std::size_t GlyphCount(std::string_view s) {
 
 }  // namespace
 
-RectTransform* Graphic::rectTransform() const { return dynamic_cast<RectTransform*>(transform()); }
+RectTransform* Graphic::rectTransform() const { return ComponentCast<RectTransform>(transform()); }
 
 void Graphic::Describe(Describer& d) {
   Behaviour::Describe(d);

@@ -17,11 +17,11 @@ void RectOffset::Describe(Describer& d) {
 }
 
 void GridLayoutGroup::SetLayout() {
-  const auto* self = dynamic_cast<const RectTransform*>(transform());
+  const auto* self = ComponentCast<RectTransform>(transform());
   if (!self) return;
   std::vector<RectTransform*> children;
   for (Transform* t : transform()->children())
-    if (auto* rt = dynamic_cast<RectTransform*>(t); rt && rt->gameObject()->activeSelf()) children.push_back(rt);
+    if (auto* rt = ComponentCast<RectTransform>(t); rt && rt->gameObject()->activeSelf()) children.push_back(rt);
   const int n = static_cast<int>(children.size());
   if (n == 0) return;
 

@@ -6,12 +6,12 @@
 namespace ironshift {
 
 Vector2 RectTransform::ParentSize() const {
-  const auto* p = dynamic_cast<const RectTransform*>(parent());
+  const auto* p = ComponentCast<RectTransform>(parent());
   return p ? p->rect().size() : Vector2();
 }
 
 Vector2 RectTransform::AnchorReference() const {
-  const auto* p = dynamic_cast<const RectTransform*>(parent());
+  const auto* p = ComponentCast<RectTransform>(parent());
   if (!p) return {};
   const Rect pr = p->rect();
   const Vector2 a(Mathf::LerpUnclamped(anchorMin_.x, anchorMax_.x, pivot_.x),
@@ -120,7 +120,7 @@ void RectTransform::GetCanvasCorners(Vector2 corners[4]) const {
   Vector3 world[4];
   GetWorldCorners(world);
   const Canvas* canvas = rootCanvas();
-  const auto* root = canvas ? dynamic_cast<const RectTransform*>(canvas->transform()) : nullptr;
+  const auto* root = canvas ? ComponentCast<RectTransform>(canvas->transform()) : nullptr;
   if (!root) {
     for (int i = 0; i < 4; ++i) corners[i] = Vector2(world[i].x, world[i].y);
     return;

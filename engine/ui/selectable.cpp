@@ -107,7 +107,7 @@ void Slider::UpdateVisuals() {
 }
 
 void Slider::SetFromPointer(const PointerEventData& e) {
-  const auto* rt = dynamic_cast<const RectTransform*>(transform());
+  const auto* rt = ComponentCast<RectTransform>(transform());
   if (!rt) return;
   Vector2 c[4];
   rt->GetCanvasCorners(c);

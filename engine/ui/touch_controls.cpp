@@ -14,7 +14,7 @@ void TouchJoystick::OnDisable() {
 
 float TouchJoystick::Radius() const {
   if (radius > 0.0f) return radius;
-  const auto* rt = dynamic_cast<const RectTransform*>(transform());
+  const auto* rt = ComponentCast<RectTransform>(transform());
   return rt ? rt->rect().width * 0.5f : 1.0f;
 }
 
@@ -33,7 +33,7 @@ void TouchJoystick::OnPointerDown(const PointerEventData& e) {
 
 void TouchJoystick::OnDrag(const PointerEventData& e) {
   if (e.pointerId != pointer_) return;
-  const auto* rt = dynamic_cast<const RectTransform*>(transform());
+  const auto* rt = ComponentCast<RectTransform>(transform());
   if (!rt) return;
   const float r = Radius();
   if (r <= 0.0f) return;

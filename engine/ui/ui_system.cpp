@@ -58,7 +58,7 @@ void UiSystem::Visit(Transform* t, GroupState state, Canvas* canvas, const Matri
   bool stop = false;
   GroupState own;
   for (const auto& c : go->components()) {
-    auto* g = dynamic_cast<CanvasGroup*>(c.get());
+    auto* g = ComponentCast<CanvasGroup>(c.get());
     if (!g || !g->enabled()) continue;
     own.alpha *= g->alpha;
     own.interactable = own.interactable && g->interactable;
@@ -70,19 +70,19 @@ void UiSystem::Visit(Transform* t, GroupState state, Canvas* canvas, const Matri
   state.interactable = state.interactable && own.interactable;
   state.blocksRaycasts = state.blocksRaycasts && own.blocksRaycasts;
 
-  auto* rt = dynamic_cast<RectTransform*>(t);
+  auto* rt = ComponentCast<RectTransform>(t);
   if (rt) rt->SyncLocalPosition();
   if (auto* grid = go->GetComponent<GridLayoutGroup>(); grid && grid->enabled()) grid->SetLayout();
 
   for (const auto& c : go->components()) {
-    if (auto* s = dynamic_cast<Selectable*>(c.get()); s && s->enabled())
+    if (auto* s = ComponentCast<Selectable>(c.get()); s && s->enabled())
       if (Graphic* g = s->targetGraphic.get()) g->tint = s->CurrentTint();
   }
   if (rt) {
     bool haveMatrix = false;
     Matrix4x4 toCanvas;
     for (const auto& c : go->components()) {
-      auto* g = dynamic_cast<Graphic*>(c.get());
+      auto* g = ComponentCast<Graphic>(c.get());
       if (!g || !g->enabled()) continue;
       if (!haveMatrix) {
         toCanvas = Matrix4x4::Translate({-rootMin.x, -rootMin.y, 0}) * rootInverse * rt->localToWorldMatrix();
@@ -134,7 +134,7 @@ PointerEventData UiSystem::EventFor(int id, Vector2 position, Vector2 delta, con
   e.pointerId = id;
   e.position = position;
   e.delta = delta;
-  const auto* rt = target ? dynamic_cast<const RectTransform*>(target->transform()) : nullptr;
+  const auto* rt = target ? ComponentCast<RectTransform>(target->transform()) : nullptr;
   const Canvas* canvas = rt ? rt->rootCanvas() : nullptr;
   e.canvasPosition = canvas ? canvas->ScreenToCanvas(position) : position;
   if (auto it = pointers_.find(id); it != pointers_.end()) e.pressPosition = it->second.pressPosition;
@@ -253,10 +253,10 @@ bool UiEvents::CanClick(const PointerTarget* target, std::string* reason) {
   const std::string name = target->gameObject()->name;
   if (!target->gameObject()->activeInHierarchy()) return refuse(name + " is not active");
   if (!target->enabled()) return refuse(name + " is disabled");
-  if (auto* s = dynamic_cast<const Selectable*>(target); s && !s->interactable)
+  if (auto* s = ComponentCast<Selectable>(target); s && !s->interactable)
     return refuse(name + " is not interactable");
   if (!GroupStateOf(target).interactable) return refuse(name + " is in a UI group that is not interactable");
-  const auto* rt = dynamic_cast<const RectTransform*>(target->transform());
+  const auto* rt = ComponentCast<RectTransform>(target->transform());
   const Canvas* canvas = rt ? rt->rootCanvas() : nullptr;
   if (!canvas || !canvas->isActiveAndEnabled()) return refuse(name + " is not on an enabled canvas");
   UiSystem* ui = UiSystem::Find();
