@@ -1,6 +1,7 @@
 #include "engine/core/transform.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/core/engine.h"
 #include "engine/core/game_object.h"
@@ -40,8 +41,17 @@ void Transform::SetLocalPosition(const Vector3& p) {
   MarkDirty();
 }
 
+namespace {
+// Rotations arriving from the math library are unit already; renormalising
+// each one costs a square root and four divisions per bone per frame.
+Quaternion Unit(const Quaternion& q) {
+  float n = q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w;
+  return std::fabs(n - 1.0f) < 1e-5f ? q : q.normalized();
+}
+}  // namespace
+
 void Transform::SetLocalRotation(const Quaternion& q) {
-  localRotation_ = q.normalized();
+  localRotation_ = Unit(q);
   MarkDirty();
 }
 
@@ -52,7 +62,7 @@ void Transform::SetLocalScale(const Vector3& s) {
 
 void Transform::SetLocalPositionAndRotation(const Vector3& p, const Quaternion& q) {
   localPosition_ = p;
-  localRotation_ = q.normalized();
+  localRotation_ = Unit(q);
   MarkDirty();
 }
 
