@@ -1,0 +1,26 @@
+#pragma once
+
+#include <memory>
+
+#include "engine/animation/animator_controller.h"
+#include "engine/core/game_object.h"
+#include "engine/core/scene.h"
+#include "engine/math/vector3.h"
+
+namespace ironshift {
+
+// The dragon form at position, tagged "Player", with its follow-camera rig
+// built beside it (a root named "DragonCamera": holder, pivot, arm, main
+// camera) and wired as its camHolder. Returns the dragon's root; the rig is
+// DeerControllers::camHolder's object.
+GameObject* BuildDragon(Scene& scene, Vector3 position);
+
+// The follow-camera rig alone: the holder carries CameraManagerAnim with the
+// states "Normal", "Flying" and "Close".
+GameObject* BuildDragonCamera(Scene& scene, Vector3 position);
+
+// Walk and run on "vertical" and "horizontal", a hover and a glide while
+// "onAir", the attacks, creep, jump and death on their triggers. Shared.
+std::shared_ptr<AnimatorController> DragonAnimatorController();
+
+}  // namespace ironshift

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <cstdint>
+
+#include "engine/core/transform.h"
+#include "engine/math/mathf.h"
+#include "engine/math/quaternion.h"
+#include "engine/math/vector3.h"
+#include "engine/physics/physics.h"
+#include "engine/render/camera.h"
+
+namespace ironshift::camera_rig {
+
+// The follow cameras share one rig: holder (yaw), pivot (tilt, offset), arm
+// (distance) and the main camera (field of view). These are the steps both
+// camera kinds run on it.
+
+// Pulls the arm in when geometry lies on it or close beside it. The side scan
+// never stops early, so the farthest probe with a hit decides.
+inline void CameraCollision(const Transform& pivot, const Transform& cameraTrans, int32_t layers, float targetZ,
+                            float& actualZ) {
+  const Vector3 origin = pivot.position();
+  const Vector3 direction = -pivot.forward();
+  const float length = Mathf::Abs(targetZ);
+  RaycastHit hit;
+  if (Physics::Raycast(origin, direction, hit, length, layers)) {
+    actualZ = -Vector3::Distance(origin, hit.point) / 1.5f;
+    return;
+  }
+  const float step = length / 4.0f;
+  const Vector3 sides[4] = {cameraTrans.right(), -cameraTrans.right(), cameraTrans.up(), -cameraTrans.up()};
+  for (int s = 0; s <= 4; ++s) {
+    const Vector3 probe = origin + direction * (static_cast<float>(s) * step);
+    for (const Vector3& side : sides)
+      if (Physics::Raycast(probe, side, 1.0f, layers)) actualZ = -(static_cast<float>(s) * step) / 1.5f;
+  }
+}
+
+// Blends pivot offset, arm length and field of view toward the state in force.
+template <class State>
+void FixedPosition(const State& active, const State& defualt, Transform& pivot, Transform& cameraTrans,
+                   Camera* camera, int32_t layers, float delta) {
+  const State& positionSource = active.useDefualtPosition ? defualt : active;
+  pivot.SetLocalPosition(Vector3::Lerp(pivot.localPosition(), positionSource.pivotPosition, delta * 5.0f));
+
+  const State& zSource = active.useDefualtCameraZ ? defualt : active;
+  const float targetZ = zSource.cameraZ;
+  float actualZ = targetZ;
+  CameraCollision(pivot, cameraTrans, layers, targetZ, actualZ);
+  Vector3 local = cameraTrans.localPosition();
+  local.z = Mathf::Lerp(local.z, actualZ, delta * 5.0f);
+  cameraTrans.SetLocalPosition(local);
+
+  if (camera) {
+    const State& fovSource = active.useDefualtFov ? defualt : active;
+    // A field of view below 1 would collapse the projection.
+    const float wanted = fovSource.cameraFov < 1.0f ? 2.0f : fovSource.cameraFov;
+    camera->fieldOfView = Mathf::Lerp(camera->fieldOfView, wanted, delta * 5.0f);
+  }
+}
+
+}  // namespace ironshift::camera_rig
