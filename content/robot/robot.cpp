@@ -1,0 +1,313 @@
+#include "content/robot/robot.h"
+
+#include <string>
+
+#include "content/robot/robot_animation.h"
+#include "content/robot/robot_skeleton.h"
+#include "engine/animation/animator.h"
+#include "engine/packages/animal_ai.h"
+#include "engine/packages/camera_effects.h"
+#include "engine/physics/collider.h"
+#include "engine/physics/rigidbody.h"
+#include "engine/render/camera.h"
+#include "engine/render/material.h"
+#include "engine/render/mesh.h"
+#include "engine/render/renderer.h"
+#include "game/hero/hero_camera.h"
+
+namespace ironshift {
+
+namespace {
+
+constexpr int kRagdollLayer = 8;
+constexpr int kPlayerLayer = 9;
+
+struct Palette {
+  std::shared_ptr<Material> armour = Make("RobotArmour", Color(0.78f, 0.80f, 0.84f, 1));
+  std::shared_ptr<Material> frame = Make("RobotFrame", Color(0.22f, 0.24f, 0.28f, 1));
+  std::shared_ptr<Material> accent = Make("RobotAccent", Color(0.95f, 0.45f, 0.08f, 1));
+  std::shared_ptr<Material> visor = Make("RobotVisor", Color(0.25f, 0.85f, 1.0f, 1));
+  std::shared_ptr<Material> steel = Make("RobotSteel", Color(0.6f, 0.63f, 0.68f, 1));
+  std::shared_ptr<Material> wood = Make("RobotBowWood", Color(0.45f, 0.28f, 0.12f, 1));
+
+  static std::shared_ptr<Material> Make(const char* name, Color c) {
+    auto m = Material::Create(name);
+    m->color = c;
+    return m;
+  }
+};
+
+const Palette& Colours() {
+  static const Palette palette;
+  return palette;
+}
+
+GameObject* Part(Transform* parent, const std::string& name, const std::shared_ptr<Mesh>& mesh,
+                 const std::shared_ptr<Material>& material, Vector3 position, Vector3 euler = {}) {
+  GameObject* go = GameObject::Create(name, parent);
+  go->layer = parent->gameObject()->layer;
+  go->transform()->SetLocalPositionAndRotation(position, Quaternion::Euler(euler));
+  go->AddComponent<MeshFilter>()->sharedMesh = mesh;
+  go->AddComponent<MeshRenderer>()->SetSharedMaterial(material);
+  return go;
+}
+
+GameObject* Box(Transform* parent, const std::string& name, Vector3 size, const std::shared_ptr<Material>& material,
+                Vector3 position, Vector3 euler = {}) {
+  return Part(parent, name, Mesh::CreateCube(size), material, position, euler);
+}
+
+Transform* Bone(Transform* parent, const char* name, Vector3 local, Quaternion rotation = Quaternion::identity()) {
+  GameObject* go = GameObject::Create(name, parent);
+  go->layer = kRagdollLayer;
+  go->transform()->SetLocalPositionAndRotation(local, rotation);
+  return go->transform();
+}
+
+// The shape of one limb in the ragdoll.
+void LimbShape(Transform* bone, Vector3 size, Vector3 centre) {
+  auto* box = bone->gameObject()->AddComponent<BoxCollider>();
+  box->SetSize(size);
+  box->SetCenter(centre);
+}
+
+void Hitbox(Transform* parent, Vector3 position, float radius) {
+  GameObject* go = GameObject::Create("Hitbox", parent);
+  go->layer = kRagdollLayer;
+  go->SetTag("Hitbox");
+  go->transform()->SetLocalPosition(position);
+  auto* sphere = go->AddComponent<SphereCollider>();
+  sphere->SetRadius(radius);
+  sphere->SetIsTrigger(true);
+}
+
+// A visual frame under a bone that undoes the hips' bind turn, so parts are
+// placed in the body's axes.
+Transform* BodyFrame(Transform* hips) {
+  GameObject* go = GameObject::Create("HipsParts", hips);
+  go->layer = kRagdollLayer;
+  go->transform()->SetLocalRotation(Quaternion::Inverse(RobotHipsBind()));
+  return go->transform();
+}
+
+struct Skeleton {
+  Transform* hips;
+  Transform* chest;
+  Transform* head;
+  Transform* leftHand;
+  Transform* rightHand;
+  Transform* rightUpperLeg;
+};
+
+void BuildArm(Transform* chest, float side, Skeleton& s) {
+  const Palette& c = Colours();
+  const std::string n = side < 0 ? "Left" : "Right";
+  Transform* upper = Bone(chest, (n + "UpperArm").c_str(), {0.36f * side, 0.22f, 0});
+  Transform* lower = Bone(upper, (n + "LowerArm").c_str(), {0, -0.32f, 0});
+  Transform* hand = Bone(lower, (n + "Hand").c_str(), {0, -0.3f, 0});
+  Box(upper, n + "Shoulder", {0.26f, 0.2f, 0.26f}, c.accent, {0.03f * side, 0.02f, 0});
+  Box(upper, n + "Bicep", {0.14f, 0.28f, 0.14f}, c.armour, {0, -0.16f, 0});
+  Part(lower, n + "Elbow", Mesh::CreateSphere(0.08f, 10, 6), c.frame, {0, 0, 0});
+  Box(lower, n + "Forearm", {0.16f, 0.26f, 0.17f}, c.armour, {0, -0.15f, 0});
+  Box(hand, n + "Fist", {0.12f, 0.13f, 0.13f}, c.frame, {0, -0.06f, 0});
+  LimbShape(upper, {0.15f, 0.32f, 0.15f}, {0, -0.16f, 0});
+  LimbShape(lower, {0.15f, 0.3f, 0.15f}, {0, -0.15f, 0});
+  Hitbox(hand, {0, -0.07f, 0}, 0.11f);
+  (side < 0 ? s.leftHand : s.rightHand) = hand;
+}
+
+void BuildLeg(Transform* hips, float side, Skeleton& s) {
+  const Palette& c = Colours();
+  const std::string n = side < 0 ? "Left" : "Right";
+  const Quaternion unbind = Quaternion::Inverse(RobotHipsBind());
+  Transform* upper = Bone(hips, (n + "UpperLeg").c_str(), unbind * Vector3(0.15f * side, -0.06f, 0), unbind);
+  Transform* lower = Bone(upper, (n + "LowerLeg").c_str(), {0, -0.45f, 0});
+  Transform* foot = Bone(lower, (n + "Foot").c_str(), {0, -0.44f, 0});
+  Box(upper, n + "Thigh", {0.19f, 0.42f, 0.21f}, c.armour, {0, -0.22f, 0});
+  Part(lower, n + "Knee", Mesh::CreateSphere(0.1f, 10, 6), c.accent, {0, 0, 0.04f});
+  Box(lower, n + "Shin", {0.17f, 0.4f, 0.19f}, c.frame, {0, -0.22f, 0});
+  Box(lower, n + "ShinGuard", {0.15f, 0.3f, 0.05f}, c.armour, {0, -0.2f, 0.1f});
+  Box(foot, n + "Boot", {0.17f, 0.09f, 0.32f}, c.frame, {0, -0.02f, 0.06f});
+  LimbShape(upper, {0.2f, 0.44f, 0.22f}, {0, -0.22f, 0});
+  LimbShape(lower, {0.18f, 0.44f, 0.2f}, {0, -0.22f, 0});
+  LimbShape(foot, {0.17f, 0.1f, 0.3f}, {0, -0.02f, 0.06f});
+  Hitbox(foot, {0, 0, 0.12f}, 0.12f);
+  if (side > 0) s.rightUpperLeg = upper;
+}
+
+Skeleton BuildBody(Transform* root) {
+  const Palette& c = Colours();
+  Skeleton s{};
+  s.hips = Bone(root, "Hips", {0, kRobotHipsHeight, 0}, RobotHipsBind());
+  Transform* hipsParts = BodyFrame(s.hips);
+  Box(hipsParts, "Pelvis", {0.42f, 0.2f, 0.26f}, c.frame, {0, 0, 0});
+  Box(hipsParts, "Belt", {0.46f, 0.07f, 0.3f}, c.accent, {0, 0.08f, 0});
+  const Quaternion unbind = Quaternion::Inverse(RobotHipsBind());
+  Transform* spine = Bone(s.hips, "Spine", unbind * Vector3(0, 0.12f, 0), unbind);
+  s.chest = Bone(spine, "Chest", {0, 0.22f, 0});
+  Transform* neck = Bone(s.chest, "Neck", {0, 0.34f, 0});
+  s.head = Bone(neck, "head", {0, 0.1f, 0});
+  Box(spine, "Abdomen", {0.3f, 0.22f, 0.22f}, c.frame, {0, 0.1f, 0});
+  Box(s.chest, "Torso", {0.6f, 0.38f, 0.34f}, c.armour, {0, 0.16f, 0});
+  Box(s.chest, "ChestPlate", {0.4f, 0.22f, 0.06f}, c.accent, {0, 0.2f, 0.18f});
+  Box(s.chest, "Reactor", {0.12f, 0.12f, 0.03f}, c.visor, {0, 0.2f, 0.215f});
+  Box(s.chest, "BackPack", {0.4f, 0.34f, 0.14f}, c.frame, {0, 0.16f, -0.23f});
+  Part(neck, "NeckJoint", Mesh::CreateCylinder(0.07f, 0.12f, 10), c.frame, {0, 0.02f, 0});
+  Box(s.head, "Helmet", {0.26f, 0.24f, 0.28f}, c.armour, {0, 0.1f, 0});
+  Box(s.head, "Visor", {0.2f, 0.06f, 0.04f}, c.visor, {0, 0.12f, 0.14f});
+  Box(s.head, "Crest", {0.04f, 0.08f, 0.22f}, c.accent, {0, 0.25f, 0});
+  LimbShape(s.hips, {0.22f, 0.42f, 0.26f}, {0, 0, 0});
+  LimbShape(spine, {0.28f, 0.22f, 0.22f}, {0, 0.1f, 0});
+  LimbShape(s.chest, {0.56f, 0.4f, 0.32f}, {0, 0.16f, 0});
+  LimbShape(s.head, {0.24f, 0.24f, 0.26f}, {0, 0.1f, 0});
+  BuildArm(s.chest, -1, s);
+  BuildArm(s.chest, 1, s);
+  BuildLeg(s.hips, -1, s);
+  BuildLeg(s.hips, 1, s);
+  return s;
+}
+
+GameObject* WeaponModel(Transform* parent, const char* name, Vector3 position, Vector3 euler) {
+  GameObject* go = GameObject::Create(name, parent);
+  go->layer = kRagdollLayer;
+  go->transform()->SetLocalPositionAndRotation(position, Quaternion::Euler(euler));
+  return go;
+}
+
+// Each weapon is modelled along its own +z (blade, barrel) with the grip at
+// the origin.
+void SwordParts(Transform* t, bool withHitbox) {
+  const Palette& c = Colours();
+  Box(t, "Blade", {0.07f, 0.02f, 0.9f}, c.steel, {0, 0, 0.55f});
+  Box(t, "Guard", {0.24f, 0.04f, 0.05f}, c.accent, {0, 0, 0.08f});
+  Box(t, "Grip", {0.04f, 0.04f, 0.16f}, c.frame, {0, 0, -0.02f});
+  if (withHitbox) {
+    GameObject* hb = GameObject::Create("Hitbox", t);
+    hb->layer = kRagdollLayer;
+    hb->SetTag("Hitbox");
+    hb->transform()->SetLocalPosition({0, 0, 0.55f});
+    auto* box = hb->AddComponent<BoxCollider>();
+    box->SetSize({0.12f, 0.08f, 0.9f});
+    box->SetIsTrigger(true);
+  }
+}
+
+void BowParts(Transform* t) {
+  const Palette& c = Colours();
+  Box(t, "BowGrip", {0.05f, 0.16f, 0.05f}, c.frame, {0, 0, 0});
+  Box(t, "UpperLimb", {0.035f, 0.5f, 0.04f}, c.wood, {0, 0.3f, -0.06f}, {-15, 0, 0});
+  Box(t, "LowerLimb", {0.035f, 0.5f, 0.04f}, c.wood, {0, -0.3f, -0.06f}, {15, 0, 0});
+  Box(t, "String", {0.008f, 1.0f, 0.008f}, c.steel, {0, 0, -0.14f});
+}
+
+void RifleParts(Transform* t) {
+  const Palette& c = Colours();
+  Box(t, "Body", {0.08f, 0.12f, 0.5f}, c.frame, {0, 0.03f, 0.15f});
+  Box(t, "Barrel", {0.04f, 0.04f, 0.42f}, c.steel, {0, 0.06f, 0.6f});
+  Box(t, "Stock", {0.07f, 0.12f, 0.25f}, c.frame, {0, 0, -0.22f});
+  Box(t, "Scope", {0.05f, 0.05f, 0.18f}, c.visor, {0, 0.12f, 0.15f});
+  Box(t, "Magazine", {0.05f, 0.14f, 0.07f}, c.accent, {0, -0.08f, 0.12f});
+}
+
+void PistolParts(Transform* t) {
+  const Palette& c = Colours();
+  Box(t, "Slide", {0.05f, 0.06f, 0.22f}, c.steel, {0, 0.06f, 0.07f});
+  Box(t, "Handle", {0.045f, 0.13f, 0.06f}, c.frame, {0, -0.02f, 0}, {-15, 0, 0});
+}
+
+void ShowRenderers(GameObject* model, bool show) {
+  for (Renderer* r : model->GetComponentsInChildren<Renderer>(true)) r->enabled = show;
+}
+
+Weapons BuildWeapons(const Skeleton& s) {
+  Weapons w;
+  // In the hand the model points forward out of the fist; holsters sit on the back and the thigh.
+  GameObject* swordHand = WeaponModel(s.rightHand, "sword_Hand", {0, -0.07f, 0.02f}, {0, 0, 0});
+  SwordParts(swordHand->transform(), true);
+  GameObject* swordHolster = WeaponModel(s.chest, "sword_Holster", {0.1f, 0.05f, -0.32f}, {-60, 0, 30});
+  SwordParts(swordHolster->transform(), false);
+  GameObject* bowHand = WeaponModel(s.leftHand, "bow_Hand", {0, -0.07f, 0}, {0, 0, 0});
+  BowParts(bowHand->transform());
+  GameObject* bowHolster = WeaponModel(s.chest, "bow_Holster", {0, 0.15f, -0.34f}, {0, 90, 35});
+  BowParts(bowHolster->transform());
+  GameObject* rifleHand = WeaponModel(s.rightHand, "rifle_Hand", {0, -0.08f, 0}, {0, 0, 0});
+  RifleParts(rifleHand->transform());
+  GameObject* rifleHolster = WeaponModel(s.chest, "rifle_Holster", {-0.05f, 0.15f, -0.36f}, {-70, 0, -25});
+  RifleParts(rifleHolster->transform());
+  GameObject* pistolHand = WeaponModel(s.rightHand, "pistol_Hand", {0, -0.08f, 0}, {0, 0, 0});
+  PistolParts(pistolHand->transform());
+  GameObject* pistolHolster = WeaponModel(s.rightUpperLeg, "pistol_Holster", {0.13f, -0.2f, 0}, {100, 0, 0});
+  PistolParts(pistolHolster->transform());
+  for (GameObject* hand : {swordHand, bowHand, rifleHand, pistolHand}) ShowRenderers(hand, false);
+  w.sword_Hand = swordHand;
+  w.sword_Holster = swordHolster;
+  w.bow_Hand = bowHand;
+  w.bow_Holster = bowHolster;
+  w.rifle_Hand = rifleHand;
+  w.rifle_Holster = rifleHolster;
+  w.pistol_Hand = pistolHand;
+  w.pistol_Holster = pistolHolster;
+  return w;
+}
+
+}  // namespace
+
+GameObject* BuildRobot(Scene& scene, const Vector3& position, WeaponState weapon) {
+  (void)scene;
+  GameObject* robot = GameObject::Create("Robot");
+  // Built inactive, so the behaviours wake with every part and setting in place.
+  robot->SetActive(false);
+  robot->SetTag("Player");
+  robot->layer = kPlayerLayer;
+  robot->transform()->SetPosition(position);
+
+  auto* body = robot->AddComponent<Rigidbody>();
+  body->SetMass(3.0f);
+  auto* capsule = robot->AddComponent<CapsuleCollider>();
+  capsule->SetRadius(0.35f);
+  capsule->SetHeight(1.9f);
+  capsule->SetCenter({0, 0.95f, 0});
+
+  const Skeleton s = BuildBody(robot->transform());
+  auto* hipsBody = s.hips->gameObject()->AddComponent<Rigidbody>();
+  hipsBody->SetMass(3.0f);
+  hipsBody->SetIsKinematic(true);
+
+  GameObject* camObject = GameObject::Create("RobotCamera", robot->transform());
+  camObject->SetTag("MainCamera");
+  camObject->transform()->SetLocalPositionAndRotation({0, 2.6f, -4.8f}, Quaternion::Euler(8, 0, 0));
+  auto* camera = camObject->AddComponent<Camera>();
+  camera->fieldOfView = 70.0f;
+  camera->farClipPlane = 600.0f;
+
+  const RobotControllers& controllers = GetRobotControllers();
+  auto* animator = robot->AddComponent<Animator>();
+  animator->SetAvatar(RobotAvatar());
+  animator->SetRuntimeAnimatorController(controllers.baseC);
+  animator->cullingMode = AnimatorCullingMode::CullUpdateTransforms;
+
+  const int32_t notOwnParts = ~(Physics::IgnoreRaycastLayer | (1 << kRagdollLayer));
+  auto* heroCamera = robot->AddComponent<HeroCamera>();
+  heroCamera->cam = camObject->transform();
+  heroCamera->headBone = s.head;
+  heroCamera->collisionLayers = notOwnParts & ~(1 << kPlayerLayer);
+
+  auto* ctrl = robot->AddComponent<HeroCtrl>();
+  ctrl->animCtrl.baseC = controllers.baseC;
+  ctrl->animCtrl.swim = controllers.swim;
+  ctrl->animCtrl.fly = controllers.fly;
+  ctrl->rootBone = s.hips;
+  ctrl->weapons = BuildWeapons(s);
+  ctrl->weaponState = weapon;
+  ctrl->groundLayers = notOwnParts;
+  ctrl->wallRunLayers = notOwnParts & ~(1 << kPlayerLayer);
+
+  robot->AddComponent<PlayerHealth>();
+  auto* shooter = robot->AddComponent<Shooter>();
+  shooter->leftHandTarget = ctrl->weapons.rifle_Hand->transform();
+
+  robot->SetActive(true);
+  return robot;
+}
+
+}  // namespace ironshift
