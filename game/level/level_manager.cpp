@@ -100,6 +100,7 @@ void LevelManager::Start() {
   GameManager::Instance().GameStatus.clear();
   // A new version tells the backend the old contents are gone.
   if (rt) rt->Resize(rt->width(), rt->height());
+  StartCoroutine(AvailableTransform(2.0f));
   ShowInstruction();
   const int32_t mode = GameManager::Instance().mode;
   Analytics::DesignEvent((mode == 1 ? "Mode_1_LevelStart_" : "FreeMod_LevelStart_") + std::to_string(Current));
@@ -108,9 +109,9 @@ void LevelManager::Start() {
 
 void LevelManager::SpawnPlayer() {
   RobotControls->SetActive(true);
-  Transform* points = playerSpawnPoints.operator->();
-  Transform* point = Require(points->GetChild(Random::Range(0, points->childCount())),
-                             "playerSpawnPoints has no start point");
+  ironshift::Transform* points = playerSpawnPoints.operator->();
+  ironshift::Transform* point = Require(points->GetChild(Random::Range(0, points->childCount())),
+                                        "playerSpawnPoints has no start point");
   PlayerMain->transform()->SetPositionAndRotation(point->position(), point->rotation());
   cam->SetRotation(point->rotation());
   cam->gameObject()->SetActive(true);
@@ -264,7 +265,7 @@ void LevelManager::CallWeapon(const char* operation, const Value& arg) {
   std::function<void(GameObject*)> find = [&](GameObject* go) {
     if (weapon || !go->activeInHierarchy()) return;
     weapon = go->GetComponentByTypeName("WeaponScript");
-    for (Transform* child : go->transform()->children()) find(child->gameObject());
+    for (ironshift::Transform* child : go->transform()->children()) find(child->gameObject());
   };
   find(PlayerMain.operator->());
   Require(weapon, "no WeaponScript under PlayerMain");
@@ -347,6 +348,8 @@ void LevelManager::Describe(Describer& d) {
   d.Operation("MainMenu", &LevelManager::MainMenu);
   d.Operation("MissileFire", &LevelManager::MissileFire);
   d.Operation("LaserFire", &LevelManager::LaserFire);
+  d.Operation("Transform", &LevelManager::Transform);
+  d.Operation("TransformToCar", &LevelManager::TransformToCar);
   // Private, but driven by name by the repeating call.
   d.Operation("GameTimer", &LevelManager::GameTimer);
 }

@@ -11,10 +11,13 @@
 #include "engine/audio/audio_source.h"
 #include "engine/core/coroutine.h"
 #include "engine/core/game_object.h"
+#include "engine/math/quaternion.h"
+#include "engine/math/vector3.h"
 #include "engine/packages/minimap.h"
 #include "engine/render/texture.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/graphic.h"
+#include "engine/ui/selectable.h"
 #include "game/session/singleton_pattern.h"
 
 namespace ironshift {
@@ -89,7 +92,8 @@ class LevelManager : public SingletonPattern<LevelManager> {
   bool Transformed = true;
   bool TransformedCar = false;
   std::vector<Ref<GameObject>> Players;
-  Ref<Transform> playerSpawnPoints;
+  // Qualified: the member Transform() hides the type inside the class.
+  Ref<ironshift::Transform> playerSpawnPoints;
   Ref<GameObject> playerCar;
   Ref<Minimap> MiniMap;
   Ref<GameObject> transformer;
@@ -123,7 +127,7 @@ class LevelManager : public SingletonPattern<LevelManager> {
   Ref<Animator> transform_anim2;
   std::shared_ptr<AnimatorController> transAnim3;
   std::shared_ptr<AnimatorController> transAnim4;
-  Ref<Transform> cam;
+  Ref<ironshift::Transform> cam;
   std::vector<Ref<AudioSource>> allAudioSource;
 
   // True from the moment the end sequence starts.
@@ -147,6 +151,11 @@ class LevelManager : public SingletonPattern<LevelManager> {
   void MainMenu();
   void MissileFire();
   void LaserFire(bool isplay);
+  // The dragon switch: robot to dragon, or dragon back to robot. Bound to
+  // the switch button, which passes itself.
+  void Transform(Button* TransformButton);
+  // The car switch: robot to car, or car back to robot.
+  void TransformToCar(Button* TransformButton);
 
   void Describe(Describer& d) override;
 
@@ -159,6 +168,12 @@ class LevelManager : public SingletonPattern<LevelManager> {
   void StopAllSounds();
   // The operation of the weapon script under PlayerMain, by name.
   void CallWeapon(const char* operation, const Value& arg);
+  // Blocks form switching for time seconds of scaled time.
+  Coroutine AvailableTransform(float time);
+  // The staged switches: the effect plays at Location for 2.5 s, then the new
+  // form stands there.
+  Coroutine SpawnHero(Vector3 Location, Quaternion Rotation, Ref<Button> TransformButton);
+  Coroutine SpawnCar(Vector3 Location, Quaternion Rotation, Ref<Button> TransformButton);
 };
 
 }  // namespace ironshift

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "engine/ui/selectable.h"
+#include "engine/ui/ui_event.h"
+
+namespace ironshift {
+
+// An on-screen button that reports being held: onHold runs with true when a
+// finger goes down on it and with false when it lifts or the button is hidden.
+class HoldButton : public Selectable {
+ public:
+  UiEvent<bool> onHold;
+
+  bool held() const { return held_; }
+
+  void OnPointerDown(const PointerEventData& e) override;
+  void OnPointerUp(const PointerEventData& e) override;
+  void OnDisable() override;
+
+ private:
+  void Set(bool on);
+  bool held_ = false;
+};
+
+}  // namespace ironshift

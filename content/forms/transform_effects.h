@@ -1,0 +1,37 @@
+#pragma once
+
+#include <memory>
+
+#include "engine/animation/animator.h"
+#include "engine/animation/animator_controller.h"
+#include "engine/core/game_object.h"
+
+namespace ironshift {
+
+// Restarts the effect's sparks each time the effect object is shown.
+class TransformBurst : public Behaviour {
+ public:
+  void OnEnable() override;
+};
+
+// A transformation effect: a burst of armour plates, sparks and light at the
+// form's place. Its animator plays whichever of the two controllers the level
+// manager gives it; each runs 2.5 s and ends with the plates folded into the
+// new form's outline.
+struct TransformEffect {
+  GameObject* object = nullptr;
+  Animator* animator = nullptr;
+  // forward: from the robot into the other form; back: into the robot again.
+  std::shared_ptr<AnimatorController> forward;
+  std::shared_ptr<AnimatorController> back;
+};
+
+// The robot-to-dragon effect (forward is transAnim2, back is transAnim1),
+// built inactive.
+TransformEffect BuildDragonTransformer();
+
+// The robot-to-car effect (forward is transAnim3, back is transAnim4), built
+// inactive.
+TransformEffect BuildCarTransformer();
+
+}  // namespace ironshift
