@@ -1,0 +1,515 @@
+#include "content/weapons/weapons.h"
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "content/forms/hold_button.h"
+#include "engine/animation/animation_clip.h"
+#include "engine/animation/animator.h"
+#include "engine/animation/animator_controller.h"
+#include "engine/audio/audio_clip.h"
+#include "engine/audio/audio_source.h"
+#include "engine/core/game_object.h"
+#include "engine/core/scene.h"
+#include "engine/packages/camera_effects.h"
+#include "engine/packages/minimap.h"
+#include "engine/particles/particle_system.h"
+#include "engine/physics/collider.h"
+#include "engine/physics/rigidbody.h"
+#include "engine/render/camera.h"
+#include "engine/render/material.h"
+#include "engine/render/mesh.h"
+#include "engine/render/renderer.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/graphic.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/ui/selectable.h"
+#include "engine/ui/touch_controls.h"
+#include "game/effects/effect_events.h"
+#include "game/enemies/enemy_spawn_manager.h"
+#include "game/hero/hero_ctrl.h"
+#include "game/level/level_manager.h"
+#include "game/weapons/auto_aim.h"
+#include "game/weapons/hit_resolution.h"
+#include "game/weapons/power_ups.h"
+#include "game/weapons/weapon_script.h"
+
+namespace ironshift {
+
+namespace {
+
+constexpr float kPi = 3.14159265f;
+constexpr float kBulletSpeed = 4000.0f;
+constexpr float kMissileSpeed = 2500.0f;
+constexpr int32_t kFireParticles = 100;
+
+GameObject* FindRoot(Scene& scene, std::string_view name) {
+  for (GameObject* go : scene.rootGameObjects())
+    if (go->name == name) return go;
+  return nullptr;
+}
+
+// Searched in the scene being built, which is not yet the loaded one.
+template <class T>
+T* FindInScene(Scene& scene) {
+  for (GameObject* root : scene.rootGameObjects())
+    if (T* found = root->GetComponentInChildren<T>(true)) return found;
+  return nullptr;
+}
+
+GameObject* FindChild(GameObject* parent, std::string_view name) {
+  Transform* t = parent ? parent->transform()->Find(name) : nullptr;
+  return t ? t->gameObject() : nullptr;
+}
+
+GameObject* UiObject(const std::string& name, GameObject* parent, Vector2 anchor, Vector2 pos, Vector2 size) {
+  GameObject* go = GameObject::CreateWith<RectTransform>(name, parent->transform());
+  auto* rt = static_cast<RectTransform*>(go->transform());
+  rt->SetAnchors(anchor, anchor);
+  rt->SetPivot(anchor);
+  rt->SetAnchoredPosition(pos);
+  rt->SetSizeDelta(size);
+  return go;
+}
+
+GameObject* Ensure(GameObject* parent, const std::string& name, Vector2 anchor, Vector2 pos, Vector2 size) {
+  if (GameObject* found = FindChild(parent, name)) return found;
+  return UiObject(name, parent, anchor, pos, size);
+}
+
+void Caption(GameObject* button, const std::string& text) {
+  GameObject* go = GameObject::CreateWith<RectTransform>("Text", button->transform());
+  auto* rt = static_cast<RectTransform*>(go->transform());
+  rt->SetAnchors({0, 0}, {1, 1});
+  rt->SetSizeDelta({0, 0});
+  Text* t = go->AddComponent<Text>();
+  t->text = text;
+  t->fontSize = 20;
+  t->alignment = TextAnchor::MiddleCenter;
+  t->raycastTarget = false;
+}
+
+PersistentCall Call(Component* target, std::string operation, bool passValue = false) {
+  PersistentCall call;
+  call.target = target;
+  call.operation = std::move(operation);
+  call.passEventValue = passValue;
+  return call;
+}
+
+Button* ClickButton(GameObject* panel, const std::string& name, Vector2 pos, Color color, PersistentCall call) {
+  if (GameObject* existing = FindChild(panel, name)) return existing->GetComponent<Button>();
+  GameObject* go = UiObject(name, panel, {0.5f, 0.5f}, pos, {110, 110});
+  Image* image = go->AddComponent<Image>();
+  image->color = color;
+  Button* button = go->AddComponent<Button>();
+  button->targetGraphic = image;
+  button->onClick.AddPersistentCall(call);
+  Caption(go, name);
+  return button;
+}
+
+AudioClipPtr Clip(const std::string& name, float seconds, float hz, float noise) {
+  if (AudioClipPtr found = AudioClip::Find(name)) return found;
+  // A tone with a rough edge: enough for a shot, a hiss or a hum.
+  return AudioClip::Synthesize(name, seconds, 1, 22050, [hz, noise](float t, int) {
+    const float rough = std::sin(t * 7919.0f) * std::sin(t * 104729.0f);
+    return 0.3f * ((1.0f - noise) * std::sin(2.0f * kPi * hz * t) + noise * rough);
+  });
+}
+
+std::shared_ptr<Material> Glow(const std::string& name, Color color) {
+  auto material = Material::Create(name, "Unlit");
+  material->color = color;
+  material->SetColor("_EmissionColor", color);
+  return material;
+}
+
+void Model(GameObject* go, PrimitiveType shape, Vector3 scale, const std::shared_ptr<Material>& material) {
+  GameObject* model = GameObject::Create("Model", go->transform());
+  model->transform()->SetLocalScale(scale);
+  model->AddComponent<MeshFilter>()->sharedMesh = Mesh::CreatePrimitive(shape);
+  model->AddComponent<MeshRenderer>()->SetSharedMaterial(material);
+}
+
+ParticleSystem* Particles(GameObject* go, float rate, float lifetime, float speed, float size, Color color,
+                          bool playOnAwake) {
+  ParticleSystem* ps = go->AddComponent<ParticleSystem>();
+  ps->main.startLifetime = lifetime;
+  ps->main.startSpeed = speed;
+  ps->main.startSize = size;
+  ps->main.startColor = color;
+  ps->main.playOnAwake = playOnAwake;
+  ps->emission.rateOverTime = rate;
+  return ps;
+}
+
+// A glowing bolt that damages what it strikes and goes.
+GameObject* BoltTemplate() {
+  GameObject* bolt = GameObject::CreateTemplate("Bolt");
+  Rigidbody* body = bolt->AddComponent<Rigidbody>();
+  body->useGravity = false;
+  body->SetMass(0.05f);
+  bolt->AddComponent<SphereCollider>()->SetRadius(0.15f);
+  Model(bolt, PrimitiveType::Capsule, {0.12f, 0.12f, 0.5f}, Glow("BoltGlow", Color(1.0f, 0.85f, 0.3f, 1.0f)));
+  OnParticleBulletCollision* hit = bolt->AddComponent<OnParticleBulletCollision>();
+  hit->damage = 10;
+  hit->ignoreTag = "Player";
+  bolt->AddComponent<TimedDestroy>()->lifetime = 3.0f;
+  return bolt;
+}
+
+GameObject* ExplosionTemplate(const std::string& name, Color color) {
+  GameObject* boom = GameObject::CreateTemplate(name);
+  ParticleSystem* ps = Particles(boom, 0.0f, 0.8f, 6.0f, 1.2f, color, true);
+  ps->main.looping = false;
+  ps->main.duration = 1.0f;
+  ps->emission.bursts.push_back({0.0f, 40});
+  ps->shape.shapeType = ParticleSystemShapeType::Sphere;
+  AudioSource* sound = boom->AddComponent<AudioSource>();
+  sound->SetClip(Clip(name + "Sound", 0.6f, 60.0f, 0.8f));
+  sound->playOnAwake = true;
+  boom->AddComponent<TimedDestroy>()->lifetime = 2.5f;
+  return boom;
+}
+
+// A missile with a smoke trail; its impact is the level manager's MissileImpact.
+GameObject* MissileTemplate() {
+  GameObject* missile = GameObject::CreateTemplate("Missile");
+  Rigidbody* body = missile->AddComponent<Rigidbody>();
+  body->useGravity = false;
+  body->SetMass(0.2f);
+  missile->AddComponent<CapsuleCollider>()->SetRadius(0.2f);
+  Model(missile, PrimitiveType::Cylinder, {0.25f, 0.6f, 0.25f}, Glow("MissileBody", Color(0.8f, 0.8f, 0.85f, 1.0f)));
+  GameObject* smoke = GameObject::Create("Smoke", missile->transform());
+  smoke->transform()->SetLocalPosition({0, 0, -0.6f});
+  smoke->transform()->SetLocalEulerAngles({0, 180, 0});
+  ParticleSystem* trail = Particles(smoke, 60.0f, 1.2f, 1.0f, 0.6f, Color(0.7f, 0.7f, 0.7f, 0.6f), true);
+  trail->shape.angle = 8.0f;
+  OnParticleBulletCollision* hit = missile->AddComponent<OnParticleBulletCollision>();
+  hit->damage = 100;
+  hit->ignoreTag = "Player";
+  hit->ismissileimpact = true;
+  missile->AddComponent<TimedDestroy>()->lifetime = 5.0f;
+  return missile;
+}
+
+ParticleSystem* Laser(GameObject* parent) {
+  GameObject* beam = GameObject::Create("Laser", parent->transform());
+  ParticleSystem* laser = Particles(beam, 200.0f, 0.3f, 120.0f, 0.3f, Color(1.0f, 0.15f, 0.1f, 1.0f), false);
+  laser->shape.angle = 0.5f;
+  laser->shape.radius = 0.05f;
+  laser->collision.enabled = true;
+  laser->collision.lifetimeLoss = 1.0f;
+  OnParticleBulletCollision* hit = beam->AddComponent<OnParticleBulletCollision>();
+  hit->damage = 3;
+  hit->ignoreTag = "Player";
+  AudioSource* hum = beam->AddComponent<AudioSource>();
+  hum->SetClip(Clip("LaserHum", 1.0f, 220.0f, 0.2f));
+  hum->SetLoop(true);
+  hum->playOnAwake = false;
+  return laser;
+}
+
+GameObject* MuzzleFlash(GameObject* muzzle) {
+  GameObject* flash = GameObject::Create("MuzzleFlash", muzzle->transform());
+  Particles(flash, 40.0f, 0.08f, 2.0f, 0.5f, Color(1.0f, 0.9f, 0.5f, 1.0f), true)->shape.angle = 30.0f;
+  flash->SetActive(false);
+  return flash;
+}
+
+// One weapon object on a form, with its muzzles, missiles and laser.
+WeaponScript* ArmForm(GameObject* form, const char* name, Vector3 at, GameObject* bolt, GameObject* missile) {
+  GameObject* go = GameObject::Create(name, form->transform());
+  go->transform()->SetLocalPosition(at);
+  AudioSource* source = go->AddComponent<AudioSource>();
+  source->playOnAwake = false;
+  WeaponScript* weapon = go->AddComponent<WeaponScript>();
+  weapon->bulletspeed = kBulletSpeed;
+  weapon->NewParticles = {bolt};
+  weapon->Missile = missile;
+  for (float side : {-0.4f, 0.4f}) {
+    GameObject* muzzle = GameObject::Create(side < 0 ? "MuzzleLeft" : "MuzzleRight", go->transform());
+    muzzle->transform()->SetLocalPosition({side, 0, 0.8f});
+    weapon->Spawns.emplace_back(muzzle->transform());
+  }
+  weapon->Laser = Laser(go);
+  return weapon;
+}
+
+void ArmRobot(GameObject* robot, GameObject* bolt, GameObject* missile, GameObject* fireButton) {
+  WeaponScript* gun = ArmForm(robot, "RobotGun", {0, 1.5f, 0.6f}, bolt, missile);
+  gun->FireSound = Clip("GunShot", 0.08f, 180.0f, 0.7f);
+  GameObject* flash = MuzzleFlash(gun->Spawns[0]->gameObject());
+  GameObject* flash2 = MuzzleFlash(gun->Spawns[1]->gameObject());
+  GunFire* muzzle = gun->gameObject()->AddComponent<GunFire>();
+  muzzle->firePartical1 = flash;
+  muzzle->firePartical2 = flash2;
+  muzzle->fire = gun->GetComponent<AudioSource>();
+  GameObject* end = GameObject::Create("EndPoint", gun->transform());
+  end->transform()->SetLocalPosition({0, 0, 100});
+  muzzle->EndPoint = end->transform();
+  // The robot's fire button holds "Fire"; the flash follows the same finger.
+  if (fireButton && !fireButton->GetComponent<HoldButton>())
+    fireButton->AddComponent<HoldButton>()->onHold.AddListener([ref = Ref<GunFire>(muzzle)](bool on) {
+      if (GunFire* g = ref.get()) on ? g->FireStart() : g->FireEnd();
+    });
+}
+
+void ArmDragon(GameObject* dragon, GameObject* bolt, GameObject* missile) {
+  WeaponScript* cannon = ArmForm(dragon, "WaterCannon", {0, 2.0f, 1.5f}, bolt, missile);
+  cannon->isDragon = true;
+  cannon->FireSound = Clip("WaterStart", 0.4f, 90.0f, 0.9f);
+  GameObject* jet = GameObject::Create("Water", cannon->transform());
+  ParticleSystem* water = Particles(jet, 120.0f, 1.5f, 25.0f, 0.4f, Color(0.55f, 0.75f, 1.0f, 0.8f), false);
+  water->main.gravityModifier = 0.6f;
+  water->main.maxParticles = 400;
+  water->shape.angle = 6.0f;
+  water->collision.enabled = true;
+  water->collision.collidesWithTriggers = false;
+  water->collision.lifetimeLoss = 1.0f;
+  jet->AddComponent<WaterCollision>();
+  AudioSource* hiss = jet->AddComponent<AudioSource>();
+  hiss->SetClip(Clip("WaterJet", 1.5f, 40.0f, 0.95f));
+  hiss->SetLoop(true);
+  hiss->playOnAwake = false;
+  cannon->Water = water;
+}
+
+void ArmCar(GameObject* car, GameObject* bolt, GameObject* missile, GameObject* hud) {
+  WeaponScript* gun = ArmForm(car, "CarGun", {0, 1.2f, 1.8f}, bolt, missile);
+  gun->IsCar = true;
+  gun->FireSound = Clip("GunShot", 0.08f, 180.0f, 0.7f);
+  GameObject* panel = FindChild(hud, "CarShooting");
+  if (!panel) {
+    panel = UiObject("CarShooting", hud, {1, 0}, {-130, 330}, {140, 140});
+    panel->SetActive(false);
+  }
+  if (FindChild(panel, "CarGunButton")) return;
+  GameObject* go = UiObject("CarGunButton", panel, {0.5f, 0.5f}, {0, 0}, {120, 120});
+  go->AddComponent<Image>()->color = Color(0.9f, 0.3f, 0.2f, 0.8f);
+  HoldButton* hold = go->AddComponent<HoldButton>();
+  hold->onHold.AddPersistentCall(Call(gun, "StartShooting", true));
+  Caption(go, "Fire");
+}
+
+// An attack state on the robot's controller whose clip switches the effect on
+// at the moment of impact and ends the move.
+void AddPowerMove(AnimatorController& controller, const char* trigger, const char* impact, float length) {
+  for (const auto& p : controller.parameters())
+    if (p.name == trigger) return;
+  controller.AddTrigger(trigger);
+  if (controller.layerCount() == 0) controller.AddLayer("Base Layer");
+  AnimatorStateMachine& machine = controller.layer(0).stateMachine();
+  AnimatorState* back = machine.defaultState();
+  auto clip = AnimationClip::Create(trigger, length, false);
+  clip->AddEvent(length * 0.45f, impact);
+  clip->AddEvent(length * 0.95f, "EndAnimation");
+  AnimatorState& state = machine.AddState(trigger, clip);
+  state.SetTag("PowerMove");
+  machine.AddAnyStateTransition(state).When(trigger).Duration(0.1f);
+  if (back) state.AddTransition(*back).ExitTime(1.0f).Duration(0.15f);
+}
+
+GameObject* PowerEffect(GameObject* parent, const char* name, Color color) {
+  GameObject* effect = GameObject::Create(name, parent->transform());
+  ParticleSystem* ps = Particles(effect, 0.0f, 0.9f, 10.0f, 1.5f, color, true);
+  ps->main.looping = false;
+  ps->main.duration = 1.0f;
+  ps->emission.bursts.push_back({0.0f, 80});
+  ps->shape.shapeType = ParticleSystemShapeType::Sphere;
+  effect->AddComponent<PowerupDamage>();
+  effect->SetActive(false);
+  return effect;
+}
+
+void PowerMoves(LevelManager* lm, GameObject* robot, GameObject* hud) {
+  Animator* animator = robot->GetComponentInChildren<Animator>(true);
+  if (!animator || robot->GetComponentInChildren<HandlePowerEffects>(true)) return;
+  HandlePowerEffects* moves = animator->gameObject()->AddComponent<HandlePowerEffects>();
+  moves->playerAnimator = animator;
+  moves->JumpEffect = PowerEffect(robot, "JumpEffect", Color(1.0f, 0.6f, 0.1f, 1.0f));
+  moves->RotateKickEffect = PowerEffect(robot, "RotateKickEffect", Color(0.3f, 0.8f, 1.0f, 1.0f));
+  moves->StandAttackEffect = PowerEffect(robot, "StandAttackEffect", Color(0.9f, 0.2f, 1.0f, 1.0f));
+  moves->Joysticcontrol = FindChild(hud, "Joystick");
+  if (lm) {
+    moves->ToRobotBtn = lm->torobotBtn;
+    moves->ToCarBtn = lm->tocarBtn;
+  }
+  if (!moves->ToRobotBtn) moves->ToRobotBtn = FindChild(hud, "SwitchButtons");
+  if (!robot->GetComponentInChildren<Shooter>(true)) animator->gameObject()->AddComponent<Shooter>();
+  for (const auto& controller : {animator->runtimeAnimatorController()}) {
+    if (!controller) continue;
+    AddPowerMove(*controller, "JumpAttack", "ActiveJumpEffect", 1.6f);
+    AddPowerMove(*controller, "StandAttack", "ActiveStandAttackEffect", 1.4f);
+    AddPowerMove(*controller, "RotateKick", "ActiveRotateKickEffect", 1.2f);
+  }
+  GameObject* panel = Ensure(hud, "PowerMoveButtons", {0, 0.5f}, {90, -60}, {140, 380});
+  const Color color(0.95f, 0.75f, 0.15f, 0.85f);
+  ClickButton(panel, "Power1", {0, 120}, color, Call(moves, "Power1"));
+  ClickButton(panel, "Power2", {0, 0}, color, Call(moves, "Power2"));
+  ClickButton(panel, "Power3", {0, -120}, color, Call(moves, "Power3"));
+  if (lm && !lm->powerButtons) lm->powerButtons = panel;
+}
+
+PowerUps* PickUp(GameObject* parent, Collectables kind, Vector3 at) {
+  const bool health = kind == Collectables::Health;
+  GameObject* go = GameObject::Create(health ? "HealthPickUp" : "CoinPickUp", parent->transform());
+  go->transform()->SetPosition(at + Vector3(0, 1, 0));
+  Model(go, health ? PrimitiveType::Cube : PrimitiveType::Cylinder, health ? Vector3(0.8f, 0.8f, 0.8f) : Vector3(1, 0.1f, 1),
+        Glow(health ? "HealthGlow" : "CoinGlow", health ? Color(0.2f, 1, 0.3f, 1) : Color(1, 0.85f, 0.1f, 1)));
+  go->transform()->GetChild(0)->gameObject()->AddComponent<Rotator>();
+  SphereCollider* trigger = go->AddComponent<SphereCollider>();
+  trigger->SetIsTrigger(true);
+  trigger->SetRadius(1.2f);
+  AudioSource* sound = go->AddComponent<AudioSource>();
+  sound->SetClip(Clip(health ? "HealthPickUpSound" : "CoinPickUpSound", 0.3f, health ? 660.0f : 1320.0f, 0.05f));
+  sound->playOnAwake = false;
+  PowerUps* p = go->AddComponent<PowerUps>();
+  p->collectablestype = kind;
+  return p;
+}
+
+void Fire(GameObject* parent, Vector3 at, int index) {
+  GameObject* area = GameObject::Create("FireSpot" + std::to_string(index), parent->transform());
+  area->transform()->SetPosition(at);
+  area->AddComponent<MinimapItem>();
+  GameObject* fire = GameObject::Create("Fire", area->transform());
+  fire->SetTag("Fire");
+  ParticleSystem* flames = Particles(fire, 40.0f, 1.4f, 2.5f, 1.2f, Color(1.0f, 0.45f, 0.1f, 1.0f), true);
+  flames->main.maxParticles = kFireParticles;
+  flames->main.gravityModifier = -0.2f;
+  flames->shape.angle = 15.0f;
+  flames->shape.radius = 1.2f;
+  fire->transform()->SetLocalEulerAngles({-90, 0, 0});
+  BoxCollider* box = fire->AddComponent<BoxCollider>();
+  box->SetSize({3, 3, 3});
+  box->SetCenter({0, 0, 1.5f});
+  AudioSource* crackle = fire->AddComponent<AudioSource>();
+  crackle->SetClip(Clip("FireCrackle", 2.0f, 30.0f, 0.9f));
+  crackle->SetLoop(true);
+  crackle->spatialBlend = 1.0f;
+  crackle->minDistance = 5.0f;
+}
+
+}  // namespace
+
+void BuildWeapons(Scene& scene, const std::vector<Vector3>& pickUpSpots) {
+  RegisterGlobal("AutoAim", [](Describer& d) {
+    d.Field("isAimset", AutoAim::isAimset);
+    d.Field("instance", AutoAim::instance);
+  });
+
+  GameObject* canvas = FindRoot(scene, "Canvas");
+  if (!canvas) {
+    canvas = GameObject::CreateWith<RectTransform>("Canvas");
+    canvas->AddComponent<Canvas>();
+  }
+  GameObject* hud = FindChild(canvas, "HUD");
+  if (!hud) hud = UiObject("HUD", canvas, {0.5f, 0.5f}, {0, 0}, {1920, 1080});
+  GameObject* buttons = Ensure(hud, "Buttons", {1, 0}, {-200, 200}, {360, 360});
+  GameObject* level = FindRoot(scene, "Level");
+  if (!level) level = GameObject::Create("Level");
+  GameObject* weapons = GameObject::Create("Weapons", level->transform());
+
+  LevelManager* lm = FindInScene<LevelManager>(scene);
+  if (lm && !lm->MissileImpact) lm->MissileImpact = ExplosionTemplate("MissileImpact", Color(1.0f, 0.55f, 0.15f, 1.0f));
+  ExplosionTemplate("EnemyBulletExplosion", Color(1.0f, 0.3f, 0.1f, 1.0f));
+  GameObject* bolt = BoltTemplate();
+  GameObject* missile = MissileTemplate();
+
+  GameObject* robot = nullptr;
+  GameObject* dragon = nullptr;
+  if (lm) {
+    for (const Ref<GameObject>& form : lm->Players) {
+      if (!form) continue;
+      if (form->GetComponent<HeroCtrl>())
+        robot = form.get();
+      else if (!dragon)
+        dragon = form.get();
+    }
+    if (!robot && lm->PlayerMain && lm->PlayerMain.get() != dragon) robot = lm->PlayerMain.get();
+  }
+  if (robot && !robot->GetComponentInChildren<WeaponScript>(true)) ArmRobot(robot, bolt, missile, FindChild(buttons, "Fire"));
+  if (dragon && !dragon->GetComponentInChildren<WeaponScript>(true)) ArmDragon(dragon, bolt, missile);
+  if (lm && lm->playerCar && !lm->playerCar->GetComponentInChildren<WeaponScript>(true))
+    ArmCar(lm->playerCar.get(), bolt, missile, hud);
+  if (robot) PowerMoves(lm, robot, hud);
+
+  // Missile and laser go through the level manager, to the form in play.
+  if (lm) {
+    GameObject* panel = Ensure(hud, "PowerButtons", {1, 0.5f}, {-90, 80}, {140, 260});
+    const Color color(0.35f, 0.6f, 1.0f, 0.85f);
+    ClickButton(panel, "Missile", {0, 60}, color, Call(lm, "MissileFire"));
+    if (!FindChild(panel, "Laser")) {
+      GameObject* go = UiObject("Laser", panel, {0.5f, 0.5f}, {0, -60}, {110, 110});
+      go->AddComponent<Image>()->color = color;
+      go->AddComponent<HoldButton>()->onHold.AddPersistentCall(Call(lm, "LaserFire", true));
+      Caption(go, "Laser");
+    }
+  }
+  if (!FindChild(buttons, "Fire")) {
+    GameObject* fire = UiObject("Fire", buttons, {0.5f, 0.5f}, {70, -40}, {120, 120});
+    fire->AddComponent<Image>()->color = Color(1, 0.4f, 0.2f, 0.7f);
+    fire->AddComponent<TouchButton>()->buttonName = "Fire";
+    Caption(fire, "Fire");
+  }
+
+  // Aiming: the marker over the target and the centre cross-hair.
+  GameObject* crossHairObject = lm && lm->CrossHire ? lm->CrossHire.get() : FindChild(hud, "CrossHair");
+  if (!crossHairObject) {
+    crossHairObject = UiObject("CrossHair", hud, {0.5f, 0.5f}, {0, 0}, {24, 24});
+    crossHairObject->AddComponent<Image>()->color = Color(1, 1, 1, 0.7f);
+  }
+  GameObject* marker = Ensure(hud, "AimMarker", {0, 0}, {0, 0}, {64, 64});
+  if (!marker->GetComponent<Image>()) {
+    Image* image = marker->AddComponent<Image>();
+    image->color = Color(1.0f, 0.2f, 0.2f, 0.8f);
+    image->raycastTarget = false;
+    image->SetEnabled(false);
+  }
+  AutoAim* aim = FindInScene<AutoAim>(scene);
+  if (!aim) aim = GameObject::Create("AutoAim", weapons->transform())->AddComponent<AutoAim>();
+  aim->crossHair = marker;
+  Transform* view = nullptr;
+  if (robot)
+    if (Transform* cam = robot->transform()->Find("RobotCamera")) view = cam;
+  if (!view)
+    if (Camera* main = FindInScene<Camera>(scene)) view = main->transform();
+  GameObject* viewObject = view ? view->gameObject() : GameObject::Create("AimOrigin", weapons->transform());
+  SetCrossHair* sch = viewObject->GetComponent<SetCrossHair>();
+  if (!sch) sch = viewObject->AddComponent<SetCrossHair>();
+  sch->Crosshair = crossHairObject->GetComponent<Image>();
+  if (sch->Crosshair) sch->simplecolor = sch->Crosshair->color;
+  aim->sch = sch;
+
+  // Every spawned soldier can be aimed at.
+  if (EnemySpawnManager* spawner = FindInScene<EnemySpawnManager>(scene))
+    for (const Ref<GameObject>& enemy : spawner->enemies)
+      if (enemy && !enemy->GetComponent<SetAutoAim>()) enemy->AddComponent<SetAutoAim>();
+
+  // Pick-ups by the player's start points, and fires down the streets.
+  std::vector<Vector3> spots = pickUpSpots;
+  if (spots.empty()) {
+    GameObject* starts = FindRoot(scene, "PlayerSpawnPoints");
+    const int count = starts ? starts->transform()->childCount() : 0;
+    for (int i = 0; i < count; ++i) {
+      const Vector3 p = starts->transform()->GetChild(i)->position();
+      spots.push_back(p + Vector3(6, 0, 10));
+      spots.push_back(p + Vector3(-6, 0, 18));
+    }
+    if (spots.empty()) spots = {{6, 0, 10}, {-6, 0, 18}};
+  }
+  GameObject* pickUps = GameObject::Create("PickUps", level->transform());
+  for (std::size_t i = 0; i < spots.size(); ++i)
+    PickUp(pickUps, i % 2 == 0 ? Collectables::Health : Collectables::Money, spots[i]);
+
+  GameObject* fires = GameObject::Create("Fires", level->transform());
+  const Vector3 origin = spots.empty() ? Vector3() : spots.front();
+  const Vector3 streets[] = {{0, 0, 40}, {35, 0, 70}, {-40, 0, 55}, {20, 0, -45}, {-60, 0, -20}};
+  int index = 0;
+  for (const Vector3& s : streets) Fire(fires, origin + s, ++index);
+}
+
+}  // namespace ironshift

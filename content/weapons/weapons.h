@@ -1,0 +1,22 @@
+#pragma once
+
+#include <vector>
+
+#include "engine/math/vector3.h"
+
+namespace ironshift {
+
+class Scene;
+
+// The weapons and effects of the gameplay scene: projectile, missile, water,
+// laser and impact templates; each player form's WeaponScript (the robot's gun,
+// the dragon's water cannon, the car's gun fired through StartShooting); the
+// auto-aim with its marker and the cross-hair; health and coin pick-ups; fires
+// in the streets; the robot's three power moves with their attack clips; and
+// the weapon buttons on "Canvas" → "HUD" → "Buttons". Runs after the city, the
+// level flow and the player forms; what is missing is made, so it also works
+// on an empty scene. Pick-ups go to pickUpSpots when given, else near the
+// "PlayerSpawnPoints" children.
+void BuildWeapons(Scene& scene, const std::vector<Vector3>& pickUpSpots = {});
+
+}  // namespace ironshift

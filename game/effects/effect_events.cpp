@@ -1,0 +1,89 @@
+#include "game/effects/effect_events.h"
+
+#include "engine/animation/animator.h"
+#include "engine/core/log.h"
+#include "engine/core/time.h"
+#include "engine/physics/collider.h"
+
+namespace ironshift {
+
+void Vexa_EffectEvent::OnEnable() {
+  if (AdditionalEffect) AdditionalEffect->SetActive(false);
+  if (CharacterEffect) CharacterEffect->SetActive(false);
+  if (CharacterEffect2) CharacterEffect2->SetActive(false);
+}
+
+void Vexa_EffectEvent::ActivateEffect() {
+  Log::Error("Activate Effect");
+  if (!Effect) return;
+  GameObject* clone = Instantiate(Effect.get());
+  clone->transform()->SetPosition(AttachPoint->position());
+  clone->SetActive(true);
+  if (SphereCollider* window = GetComponent<SphereCollider>()) window->SetEnabled(true);
+  StartCoroutine(CloseDamageWindow());
+}
+
+Coroutine Vexa_EffectEvent::CloseDamageWindow() {
+  co_await WaitForSecondsRealtime{kDamageWindowSeconds};
+  if (SphereCollider* window = GetComponent<SphereCollider>()) window->SetEnabled(false);
+}
+
+void Vexa_EffectEvent::ActivateFlyingEffect() {
+  if (!FlyingEffectTemplate) return;
+  GameObject* clone = Instantiate(FlyingEffectTemplate.get());
+  clone->transform()->SetPosition(AttachPoint->position() + Vector3::up() * kFlyingEffectRise);
+  clone->SetActive(true);
+}
+
+void Vexa_EffectEvent::ActivateAdditionalEffect() {
+  if (AdditionalEffect) AdditionalEffect->SetActive(true);
+}
+
+void Vexa_EffectEvent::ActivateCharacterEffect() {
+  Log::Error("Activate character Effect");
+  if (CharacterEffect) CharacterEffect->SetActive(true);
+}
+
+void Vexa_EffectEvent::ActivateCharacterEffect2() {
+  if (CharacterEffect2) CharacterEffect2->SetActive(true);
+}
+
+void Vexa_EffectEvent::Describe(Describer& d) {
+  Behaviour::Describe(d);
+  d.Field("CharacterEffect", CharacterEffect);
+  d.Field("CharacterAttachPoint", CharacterAttachPoint);
+  d.Field("CharacterEffect2", CharacterEffect2);
+  d.Field("CharacterAttachPoint2", CharacterAttachPoint2);
+  d.Field("Effect", Effect);
+  d.Field("AttachPoint", AttachPoint);
+  d.Field("AdditionalEffect", AdditionalEffect);
+  d.Field("AdditionalEffectAttachPoint", AdditionalEffectAttachPoint);
+  d.Field("FlyingEffectTemplate", FlyingEffectTemplate);
+  d.Field("Sprint", Sprint);
+  d.Operation("ActivateEffect", &Vexa_EffectEvent::ActivateEffect);
+  d.Operation("ActivateFlyingEffect", &Vexa_EffectEvent::ActivateFlyingEffect);
+  d.Operation("ActivateAdditionalEffect", &Vexa_EffectEvent::ActivateAdditionalEffect);
+  d.Operation("ActivateCharacterEffect", &Vexa_EffectEvent::ActivateCharacterEffect);
+  d.Operation("ActivateCharacterEffect2", &Vexa_EffectEvent::ActivateCharacterEffect2);
+}
+
+void Rotator::Update() { transform()->Rotate(kDegreesPerSecond * Time::deltaTime, Space::Self); }
+
+void ChangeBoolASB::OnStateExit(Animator& animator, const AnimatorStateInfo& stateInfo, int layerIndex) {
+  (void)stateInfo, (void)layerIndex;
+  animator.SetBool(parameter, state);
+}
+
+void ChangeBoolASB::Describe(Describer& d) {
+  d.Field("parameter", parameter);
+  d.Field("state", state);
+}
+
+void TimedDestroy::Start() { Destroy(gameObject(), lifetime); }
+
+void TimedDestroy::Describe(Describer& d) {
+  Behaviour::Describe(d);
+  d.Field("lifetime", lifetime);
+}
+
+}  // namespace ironshift

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <string>
+
+#include "engine/animation/animator_controller.h"
+#include "engine/core/coroutine.h"
+#include "engine/core/game_object.h"
+
+namespace ironshift {
+
+// Shows a special attack's effects at the moments its clip's events name, and
+// opens the attack's damage window: the sphere collider on this object.
+class Vexa_EffectEvent : public Behaviour {
+ public:
+  static constexpr float kDamageWindowSeconds = 0.5f;
+  static constexpr float kFlyingEffectRise = 0.2f;
+
+  Ref<GameObject> CharacterEffect;
+  Ref<Transform> CharacterAttachPoint;
+  Ref<GameObject> CharacterEffect2;
+  Ref<Transform> CharacterAttachPoint2;
+  Ref<GameObject> Effect;
+  Ref<Transform> AttachPoint;
+  Ref<GameObject> AdditionalEffect;
+  Ref<Transform> AdditionalEffectAttachPoint;
+  Ref<GameObject> FlyingEffectTemplate;
+  Ref<GameObject> Sprint;
+
+  void OnEnable() override;
+
+  void ActivateEffect();
+  void ActivateFlyingEffect();
+  void ActivateAdditionalEffect();
+  void ActivateCharacterEffect();
+  void ActivateCharacterEffect2();
+
+  void Describe(Describer& d) override;
+
+ private:
+  // Real time, so a window opened just before the pause still closes.
+  Coroutine CloseDamageWindow();
+};
+
+// Spins a prop about its own axes.
+class Rotator : public Behaviour {
+ public:
+  static constexpr Vector3 kDegreesPerSecond{15.0f, 30.0f, 45.0f};
+
+  void Update() override;
+};
+
+// Sets one bool parameter of the animator when the state that carries it is left.
+class ChangeBoolASB : public StateMachineBehaviour {
+ public:
+  std::string parameter;
+  bool state = false;
+
+  void OnStateExit(Animator& animator, const AnimatorStateInfo& stateInfo, int layerIndex) override;
+  void Describe(Describer& d) override;
+  std::string className() const override { return "ChangeBoolASB"; }
+};
+
+// Removes its object a while after it appears: effects cloned at run time clean up after themselves.
+class TimedDestroy : public Behaviour {
+ public:
+  float lifetime = 3.0f;
+
+  void Start() override;
+  void Describe(Describer& d) override;
+};
+
+}  // namespace ironshift

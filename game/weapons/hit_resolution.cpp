@@ -1,0 +1,147 @@
+#include "game/weapons/hit_resolution.h"
+
+#include "engine/packages/animal_ai.h"
+#include "engine/packages/minimap.h"
+#include "engine/particles/particle_system.h"
+#include "engine/physics/collider.h"
+#include "engine/physics/rigidbody.h"
+#include "game/enemies/enemy_spawn_manager.h"
+#include "game/enemies/health.h"
+#include "game/enemies/patrol.h"
+#include "game/session/game_manager.h"
+#include "game/weapons/weapon_util.h"
+
+namespace ironshift {
+
+namespace {
+
+// A soldier already at 0 or below is dying or dead and takes no more.
+void DamageSoldier(GameObject* soldier, int32_t damage) {
+  Patrol* patrol = soldier->GetComponent<Patrol>();
+  if (!patrol || patrol->health <= 0) return;
+  patrol->health -= damage;
+  if (patrol->health <= 0) patrol->OnHit();
+}
+
+void DamageTrafficCar(GameObject* car, int32_t damage) {
+  if (EnemyCarHealth* health = car->GetComponentInParent<EnemyCarHealth>()) health->OnHit(damage);
+}
+
+void DamageCreature(GameObject* creature, int32_t damage) {
+  AnimalAI* ai = creature->GetComponent<AnimalAI>();
+  if (!ai) return;
+  // Only the hit that kills counts: a corpse hit again must not close more objectives.
+  const bool wasDead = ai->isDead();
+  ai->TakeDamage(static_cast<float>(damage));
+  if (wasDead || !ai->isDead()) return;
+  if (LevelManager* lm = SceneLevelManager()) {
+    lm->Objectives -= 1;
+    lm->OnLevelCheck();
+  }
+}
+
+}  // namespace
+
+bool DamageByTag(GameObject* hit, int32_t damage) {
+  if (hit->CompareTag("Player")) {
+    if (PlayerHealth* health = hit->GetComponent<PlayerHealth>()) health->DamagePlayer(static_cast<float>(damage));
+  } else if (hit->CompareTag("Enemy")) {
+    DamageCreature(hit, damage);
+  } else if (hit->CompareTag("PatrolAi")) {
+    DamageSoldier(hit, damage);
+  } else if (hit->CompareTag("Traffic")) {
+    DamageTrafficCar(hit, damage);
+  } else {
+    return false;
+  }
+  return true;
+}
+
+void WaterCollision::OnParticleCollision(GameObject* other) {
+  if (other->CompareTag("Fire")) {
+    ParticleSystem* fire = other->GetComponent<ParticleSystem>();
+    if (!fire) return;
+    fire->main.maxParticles -= kParticlesPerHit;
+    if (fire->main.maxParticles <= kFireOutParticles) PutOut(other);
+  } else if (other->CompareTag("PatrolAi")) {
+    DamageSoldier(other, damage);
+  } else if (other->CompareTag("Traffic")) {
+    DamageTrafficCar(other, damage);
+  }
+}
+
+void WaterCollision::PutOut(GameObject* fire) {
+  if (BoxCollider* box = fire->GetComponent<BoxCollider>()) box->SetEnabled(false);
+  Transform* parent = fire->transform()->parent();
+  MinimapItem* item = parent ? parent->gameObject()->GetComponent<MinimapItem>() : nullptr;
+  if (!item) item = fire->GetComponent<MinimapItem>();
+  if (item) item->Remove();
+  fire->SetActive(false);
+  // The label floats at the jet, where the player looks, not at the fire.
+  if (EnemySpawnManager* spawner = EnemySpawnManager::instance.get())
+    spawner->OnEnemyDeath(false, kFireScore, transform()->position());
+}
+
+void WaterCollision::Describe(Describer& d) {
+  Behaviour::Describe(d);
+  d.Field("damage", damage);
+}
+
+void OnParticleBulletCollision::OnParticleCollision(GameObject* other) {
+  if (!ignoreTag.empty() && other->CompareTag(ignoreTag)) return;
+  DamageByTag(other, damage);
+}
+
+void OnParticleBulletCollision::OnCollisionEnter(const Collision& collision) {
+  GameObject* other = collision.collider ? collision.collider->gameObject() : collision.gameObject;
+  if (other && !ignoreTag.empty() && other->CompareTag(ignoreTag)) return;
+  if (other) DamageByTag(other, damage);
+  if (ismissileimpact && collision.contactCount() > 0) {
+    LevelManager* lm = SceneLevelManager();
+    if (lm && lm->MissileImpact) {
+      const ContactPoint& contact = collision.GetContact(0);
+      Instantiate(lm->MissileImpact.get(), contact.point, Quaternion::FromToRotation(Vector3::up(), contact.normal));
+    }
+  }
+  Destroy(gameObject());
+}
+
+void OnParticleBulletCollision::Describe(Describer& d) {
+  Behaviour::Describe(d);
+  d.Field("damage", damage);
+  d.Field("ignoreTag", ignoreTag);
+  d.Field("ismissileimpact", ismissileimpact);
+}
+
+void BulletScript::Fire() {
+  if (LevelManager* lm = SceneLevelManager(); lm && lm->PlayerMain) transform()->LookAt(*lm->PlayerMain->transform());
+  if (Rigidbody* body = GetComponent<Rigidbody>()) body->AddForce(EnemyTransform * kLaunchScale, ForceMode::VelocityChange);
+  Destroy(gameObject(), kLifeSeconds);
+}
+
+void BulletScript::OnTriggerEnter(Collider* other) {
+  if (!other || !other->CompareTag("Player")) return;
+  LevelManager* lm = SceneLevelManager();
+  PlayerHealth* health = lm && lm->PlayerMain ? lm->PlayerMain->GetComponent<PlayerHealth>() : nullptr;
+  if (health) {
+    health->DamagePlayer(Damage);
+    // Exactly 0 leaves the level running; only a debt of health loses it.
+    // Once the end has begun, later bullets must not start it again.
+    if (health->currentHealth < 0.0f && !LevelManager::isCompleteGame) {
+      GameManager::Instance().GameStatus = "Loose";
+      lm->OnLevelCheck();
+    }
+  }
+  if (Explosive) Destroy(Instantiate(Explosive.get(), transform()->position(), transform()->rotation()), kLifeSeconds);
+  Destroy(gameObject());
+}
+
+void BulletScript::Describe(Describer& d) {
+  Behaviour::Describe(d);
+  d.Field("EnemyTransform", EnemyTransform);
+  d.Field("Explosive", Explosive);
+  d.Field("Damage", Damage);
+  d.Operation("Fire", &BulletScript::Fire);
+}
+
+}  // namespace ironshift
