@@ -339,7 +339,13 @@ void PowerMoves(LevelManager* lm, GameObject* robot, GameObject* hud) {
   }
   if (!moves->ToRobotBtn) moves->ToRobotBtn = FindChild(hud, "SwitchButtons");
   if (!robot->GetComponentInChildren<Shooter>(true)) animator->gameObject()->AddComponent<Shooter>();
-  for (const auto& controller : {animator->runtimeAnimatorController()}) {
+  // Every controller the robot swaps between gets the moves, so a move
+  // pressed in any mode plays and ends (the robot starts airborne, in the
+  // flight controller).
+  std::vector<std::shared_ptr<AnimatorController>> controllers{animator->runtimeAnimatorController()};
+  if (HeroCtrl* hero = robot->GetComponentInChildren<HeroCtrl>(true))
+    controllers.insert(controllers.end(), {hero->animCtrl.baseC, hero->animCtrl.swim, hero->animCtrl.fly});
+  for (const auto& controller : controllers) {
     if (!controller) continue;
     AddPowerMove(*controller, "JumpAttack", "ActiveJumpEffect", 1.6f);
     AddPowerMove(*controller, "StandAttack", "ActiveStandAttackEffect", 1.4f);

@@ -56,7 +56,7 @@ TEST_F(BuildWeaponsTest, EveryFormIsArmedAndTheLevelHasPickUpsFiresAndAiming) {
 }
 
 // Disabled: on the robot's base controller the added attack state is not yet reached (under investigation).
-TEST_F(BuildWeaponsTest, DISABLED_PowerMoveClipEndsTheMoveAndBringsTheSwitchButtonsBack) {
+TEST_F(BuildWeaponsTest, PowerMoveClipEndsTheMoveAndBringsTheSwitchButtonsBack) {
   LevelManager& lm = Play();
   HandlePowerEffects* moves = lm.PlayerMain->GetComponentInChildren<HandlePowerEffects>();
   ASSERT_NE(moves, nullptr);
