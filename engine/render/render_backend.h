@@ -55,6 +55,8 @@ struct OverlayQuad {
   bool fillClockwise = true;
   // Text drawn in the quad, when not empty.
   std::string text;
+  // A label's quad: only its glyphs are drawn, never the box.
+  bool textOnly = false;
   float fontSize = 14.0f;
   TextAnchor alignment = TextAnchor::UpperLeft;
 };

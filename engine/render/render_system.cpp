@@ -34,8 +34,10 @@ RenderSystem& RenderSystem::Install(Engine& engine) { return engine.GetOrAddSyst
 
 RenderSystem* RenderSystem::Find() { return Engine::Exists() ? Engine::Current().GetSystem<RenderSystem>() : nullptr; }
 
-void RenderSystem::SetBackend(std::unique_ptr<RenderBackend> backend) {
+std::unique_ptr<RenderBackend> RenderSystem::SetBackend(std::unique_ptr<RenderBackend> backend) {
+  std::unique_ptr<RenderBackend> previous = std::move(backend_);
   backend_ = backend ? std::move(backend) : std::make_unique<NullRenderBackend>();
+  return previous;
 }
 
 void RenderSystem::AddLayer(RenderLayer* layer) {

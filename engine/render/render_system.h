@@ -35,7 +35,8 @@ class RenderSystem : public EngineSystem {
   void OnAfterGUI() override;
 
   RenderBackend& backend() { return *backend_; }
-  void SetBackend(std::unique_ptr<RenderBackend> backend);
+  // Puts a backend in (null: the null backend) and hands back the one it replaces.
+  std::unique_ptr<RenderBackend> SetBackend(std::unique_ptr<RenderBackend> backend);
   void AddLayer(RenderLayer* layer);
   void RemoveLayer(RenderLayer* layer);
 

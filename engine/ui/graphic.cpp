@@ -167,6 +167,7 @@ float Text::preferredHeight() const {
 
 void Text::FillQuad(OverlayQuad& quad, float scaleFactor) const {
   quad.text = text;
+  quad.textOnly = true;
   quad.fontSize = static_cast<float>(cachedFontSize()) * scaleFactor;
   quad.alignment = alignment;
 }

@@ -1,0 +1,1375 @@
+#include "engine/platform/gl_backend.h"
+
+#include <epoxy/gl.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <unordered_map>
+
+#include "engine/core/game_object.h"
+#include "engine/core/log.h"
+#include "engine/packages/camera_effects.h"
+#include "engine/particles/particle_system.h"
+#include "engine/platform/font.h"
+#include "engine/render/light.h"
+#include "engine/render/renderer.h"
+#include "engine/render/texture.h"
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wall"
+#pragma GCC diagnostic ignored "-Wextra"
+#pragma GCC diagnostic ignored "-Wpedantic"
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#pragma GCC diagnostic ignored "-Wsign-compare"
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#define STBIW_WINDOWS_UTF8
+#define STB_IMAGE_WRITE_STATIC
+#include <stb/stb_image_write.h>
+#pragma GCC diagnostic pop
+
+namespace ironshift {
+namespace {
+
+// Interleaved vertex of every mesh and of the streamed geometry.
+struct Vertex {
+  float px, py, pz;
+  float nx, ny, nz;
+  float u, v;
+  float r, g, b, a;
+};
+
+const char* kMainVertex = R"(#version 330 core
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec2 aUv;
+layout(location = 3) in vec4 aColor;
+uniform mat4 uModel;
+uniform mat4 uViewProj;
+uniform mat4 uLightViewProj;
+uniform mat3 uNormalMat;
+uniform vec4 uUvST;
+out vec3 vWorld;
+out vec3 vNormal;
+out vec2 vUv;
+out vec4 vColor;
+out vec4 vLight;
+void main() {
+  vec4 w = uModel * vec4(aPos, 1.0);
+  vWorld = w.xyz;
+  vNormal = uNormalMat * aNormal;
+  vUv = aUv * uUvST.xy + uUvST.zw;
+  vColor = aColor;
+  vLight = uLightViewProj * w;
+  gl_Position = uViewProj * w;
+}
+)";
+
+const char* kMainFragment = R"(#version 330 core
+in vec3 vWorld;
+in vec3 vNormal;
+in vec2 vUv;
+in vec4 vColor;
+in vec4 vLight;
+uniform vec4 uColor;
+uniform sampler2D uTex;
+uniform sampler2DShadow uShadow;
+uniform int uTexMode;
+uniform int uLit;
+uniform int uShadowOn;
+uniform float uShadowStrength;
+uniform float uShadowTexel;
+uniform vec3 uSunDir;
+uniform vec3 uSunColor;
+uniform vec3 uSkyAmbient;
+uniform vec3 uGroundAmbient;
+uniform vec3 uCamPos;
+uniform int uFogMode;
+uniform vec3 uFogColor;
+uniform vec3 uFogParams;
+uniform float uAlphaCutoff;
+uniform int uRound;
+out vec4 frag;
+
+float Shadow(vec3 n) {
+  if (uShadowOn == 0) return 1.0;
+  vec3 p = vLight.xyz / vLight.w * 0.5 + 0.5;
+  if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
+  float bias = uShadowTexel * (1.5 + 3.0 * (1.0 - clamp(dot(n, uSunDir), 0.0, 1.0)));
+  // One linear-filtered compare: the hardware blends the four nearest texels.
+  float lit = texture(uShadow, vec3(p.xy, p.z - bias));
+  return mix(1.0 - uShadowStrength, 1.0, lit);
+}
+
+void main() {
+  vec4 t = texture(uTex, vUv);
+  if (uTexMode == 1) t = vec4(1.0, 1.0, 1.0, t.r);
+  vec4 base = t * uColor * vColor;
+  if (uRound == 1) {
+    float d = length(vUv * 2.0 - 1.0);
+    base.a *= clamp(1.0 - d, 0.0, 1.0) * 1.6;
+  }
+  if (base.a < uAlphaCutoff) discard;
+  vec3 c = base.rgb;
+  if (uLit == 1) {
+    vec3 n = normalize(vNormal);
+    float ndl = max(dot(n, uSunDir), 0.0);
+    vec3 ambient = mix(uGroundAmbient, uSkyAmbient, n.y * 0.5 + 0.5);
+    c *= ambient + uSunColor * ndl * Shadow(n);
+  }
+  if (uFogMode > 0) {
+    float d = length(vWorld - uCamPos);
+    float f = 1.0;
+    if (uFogMode == 1) f = (uFogParams.z - d) / max(uFogParams.z - uFogParams.y, 0.001);
+    else if (uFogMode == 2) f = exp(-uFogParams.x * d);
+    else f = exp(-(uFogParams.x * d) * (uFogParams.x * d));
+    c = mix(uFogColor, c, clamp(f, 0.0, 1.0));
+  }
+  frag = vec4(c, base.a);
+}
+)";
+
+const char* kShadowVertex = R"(#version 330 core
+layout(location = 0) in vec3 aPos;
+uniform mat4 uModel;
+uniform mat4 uLightViewProj;
+void main() { gl_Position = uLightViewProj * uModel * vec4(aPos, 1.0); }
+)";
+
+const char* kShadowFragment = R"(#version 330 core
+void main() {}
+)";
+
+const char* kSkyVertex = R"(#version 330 core
+out vec2 vNdc;
+void main() {
+  vec2 p = vec2(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0);
+  vNdc = p;
+  gl_Position = vec4(p, 1.0, 1.0);
+}
+)";
+
+const char* kSkyFragment = R"(#version 330 core
+in vec2 vNdc;
+uniform mat4 uInvViewProj;
+uniform vec3 uZenith;
+uniform vec3 uHorizon;
+uniform vec3 uGround;
+uniform vec3 uSunDir;
+uniform vec3 uSunColor;
+uniform vec3 uFogColor;
+uniform float uFogAmount;
+out vec4 frag;
+void main() {
+  vec4 a = uInvViewProj * vec4(vNdc, -1.0, 1.0);
+  vec4 b = uInvViewProj * vec4(vNdc, 1.0, 1.0);
+  vec3 d = normalize(b.xyz / b.w - a.xyz / a.w);
+  vec3 c;
+  if (d.y >= 0.0) c = mix(uHorizon, uZenith, pow(d.y, 0.55));
+  else c = mix(uHorizon, uGround, clamp(-d.y * 6.0, 0.0, 1.0));
+  float s = max(dot(d, uSunDir), 0.0);
+  c += uSunColor * (pow(s, 900.0) * 3.0 + pow(s, 12.0) * 0.18);
+  float haze = (1.0 - abs(d.y)) * uFogAmount;
+  c = mix(c, uFogColor, clamp(pow(haze, 6.0), 0.0, 1.0));
+  frag = vec4(c, 1.0);
+}
+)";
+
+GLuint Compile(GLenum type, const char* source, std::string& error) {
+  GLuint s = glCreateShader(type);
+  glShaderSource(s, 1, &source, nullptr);
+  glCompileShader(s);
+  GLint ok = 0;
+  glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+  if (!ok) {
+    char log[2048];
+    glGetShaderInfoLog(s, sizeof log, nullptr, log);
+    error = std::string("shader does not compile: ") + log;
+    glDeleteShader(s);
+    return 0;
+  }
+  return s;
+}
+
+GLuint Link(const char* vs, const char* fs, std::string& error) {
+  GLuint v = Compile(GL_VERTEX_SHADER, vs, error);
+  if (!v) return 0;
+  GLuint f = Compile(GL_FRAGMENT_SHADER, fs, error);
+  if (!f) {
+    glDeleteShader(v);
+    return 0;
+  }
+  GLuint p = glCreateProgram();
+  glAttachShader(p, v);
+  glAttachShader(p, f);
+  glLinkProgram(p);
+  glDeleteShader(v);
+  glDeleteShader(f);
+  GLint ok = 0;
+  glGetProgramiv(p, GL_LINK_STATUS, &ok);
+  if (!ok) {
+    char log[2048];
+    glGetProgramInfoLog(p, sizeof log, nullptr, log);
+    error = std::string("shader program does not link: ") + log;
+    glDeleteProgram(p);
+    return 0;
+  }
+  return p;
+}
+
+void SetupVertexLayout() {
+  const auto stride = static_cast<GLsizei>(sizeof(Vertex));
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex, px)));
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex, nx)));
+  glEnableVertexAttribArray(2);
+  glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex, u)));
+  glEnableVertexAttribArray(3);
+  glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex, r)));
+}
+
+Vertex MakeVertex(Vector3 p, Vector2 uv, Color c, Vector3 n = {0, 0, -1}) {
+  return {p.x, p.y, p.z, n.x, n.y, n.z, uv.x, uv.y, c.r, c.g, c.b, c.a};
+}
+
+// The normal matrix of a model matrix: the inverse transpose of its upper 3x3.
+void NormalMatrix(const Matrix4x4& model, float out[9]) {
+  const Matrix4x4 inv = model.inverse().transpose();
+  for (int c = 0; c < 3; ++c)
+    for (int r = 0; r < 3; ++r) out[c * 3 + r] = inv.Get(r, c);
+}
+
+bool OutsideBox(const Matrix4x4& viewProjection, const Bounds& b) {
+  const Vector3 lo = b.min(), hi = b.max();
+  int outside[6] = {0, 0, 0, 0, 0, 0};
+  for (int i = 0; i < 8; ++i) {
+    const Vector4 c = viewProjection * Vector4((i & 1) ? hi.x : lo.x, (i & 2) ? hi.y : lo.y, (i & 4) ? hi.z : lo.z, 1);
+    outside[0] += c.x < -c.w;
+    outside[1] += c.x > c.w;
+    outside[2] += c.y < -c.w;
+    outside[3] += c.y > c.w;
+    outside[4] += c.z < -c.w;
+    outside[5] += c.z > c.w;
+  }
+  for (int n : outside)
+    if (n == 8) return true;
+  return false;
+}
+
+struct Uniforms {
+  GLint model, viewProj, lightViewProj, normalMat, uvST, color, tex, shadow, texMode, lit, shadowOn, shadowStrength,
+      shadowTexel, sunDir, sunColor, skyAmbient, groundAmbient, camPos, fogMode, fogColor, fogParams, alphaCutoff,
+      round;
+};
+
+}  // namespace
+
+struct GlRenderBackend::Impl {
+  struct GpuMesh {
+    std::weak_ptr<const Asset> owner;
+    uint32_t version = 0;
+    GLuint vao = 0, vbo = 0, ibo = 0;
+    std::vector<std::pair<int, int>> parts;  // first index, count
+    int frame = 0;
+  };
+  struct GpuTexture {
+    std::weak_ptr<const Asset> owner;
+    uint32_t version = ~0u;
+    GLuint texture = 0;
+    FilterMode filter = FilterMode::Bilinear;
+    TextureWrapMode wrap = TextureWrapMode::Repeat;
+  };
+  struct GpuTarget {
+    std::weak_ptr<const Asset> owner;
+    int width = 0, height = 0;
+    GLuint fbo = 0, color = 0, depth = 0;
+  };
+
+  GLuint mainProgram = 0, shadowProgram = 0, skyProgram = 0;
+  Uniforms u{};
+  GLint shadowModel = -1, shadowLightViewProj = -1;
+  GLint skyInvViewProj = -1, skyZenith = -1, skyHorizon = -1, skyGround = -1, skySunDir = -1, skySunColor = -1,
+        skyFogColor = -1, skyFogAmount = -1;
+  GLuint emptyVao = 0;
+  GLuint streamVao = 0, streamVbo = 0;
+  GLuint whiteTexture = 0, fontTexture = 0;
+  GLuint shadowFbo = 0, shadowMap = 0;
+  int shadowSize = 0;
+  GLuint frameFbo = 0, frameColor = 0, frameDepth = 0;
+  int frameWidth = 0, frameHeight = 0;
+  int presentWidth = 0, presentHeight = 0;
+  bool frameReady = false;
+  int frameCount = 0;
+
+  std::unordered_map<const void*, GpuMesh> meshes;
+  std::unordered_map<const void*, GpuMesh> skinned;
+  std::unordered_map<const void*, GpuTexture> textures;
+  std::unordered_map<const void*, GpuTarget> targets;
+  std::shared_ptr<const Font> font;
+
+  RenderStats current, last;
+  int drawCalls = 0, lastDrawCalls = 0;
+  std::vector<Vertex> stream;
+
+  ~Impl() {
+    for (auto& [k, m] : meshes) FreeMesh(m);
+    for (auto& [k, m] : skinned) FreeMesh(m);
+    for (auto& [k, t] : textures) glDeleteTextures(1, &t.texture);
+    for (auto& [k, t] : targets) FreeTarget(t);
+    GLuint tex[] = {whiteTexture, fontTexture, shadowMap, staticMap, frameColor};
+    glDeleteTextures(5, tex);
+    glDeleteRenderbuffers(1, &frameDepth);
+    GLuint fbos[] = {shadowFbo, staticFbo, frameFbo};
+    glDeleteFramebuffers(3, fbos);
+    GLuint vaos[] = {emptyVao, streamVao};
+    glDeleteVertexArrays(2, vaos);
+    glDeleteBuffers(1, &streamVbo);
+    glDeleteProgram(mainProgram);
+    glDeleteProgram(shadowProgram);
+    glDeleteProgram(skyProgram);
+  }
+
+  static void FreeMesh(GpuMesh& m) {
+    glDeleteVertexArrays(1, &m.vao);
+    GLuint b[] = {m.vbo, m.ibo};
+    glDeleteBuffers(2, b);
+  }
+  static void FreeTarget(GpuTarget& t) {
+    glDeleteFramebuffers(1, &t.fbo);
+    glDeleteTextures(1, &t.color);
+    glDeleteRenderbuffers(1, &t.depth);
+  }
+
+  bool Init(std::string& error) {
+    mainProgram = Link(kMainVertex, kMainFragment, error);
+    if (!mainProgram) return false;
+    shadowProgram = Link(kShadowVertex, kShadowFragment, error);
+    if (!shadowProgram) return false;
+    skyProgram = Link(kSkyVertex, kSkyFragment, error);
+    if (!skyProgram) return false;
+    auto loc = [&](const char* n) { return glGetUniformLocation(mainProgram, n); };
+    u = {loc("uModel"),         loc("uViewProj"),     loc("uLightViewProj"), loc("uNormalMat"),  loc("uUvST"),
+         loc("uColor"),         loc("uTex"),          loc("uShadow"),        loc("uTexMode"),    loc("uLit"),
+         loc("uShadowOn"),      loc("uShadowStrength"), loc("uShadowTexel"), loc("uSunDir"),     loc("uSunColor"),
+         loc("uSkyAmbient"),    loc("uGroundAmbient"), loc("uCamPos"),       loc("uFogMode"),    loc("uFogColor"),
+         loc("uFogParams"),     loc("uAlphaCutoff"),  loc("uRound")};
+    shadowModel = glGetUniformLocation(shadowProgram, "uModel");
+    shadowLightViewProj = glGetUniformLocation(shadowProgram, "uLightViewProj");
+    auto sky = [&](const char* n) { return glGetUniformLocation(skyProgram, n); };
+    skyInvViewProj = sky("uInvViewProj");
+    skyZenith = sky("uZenith");
+    skyHorizon = sky("uHorizon");
+    skyGround = sky("uGround");
+    skySunDir = sky("uSunDir");
+    skySunColor = sky("uSunColor");
+    skyFogColor = sky("uFogColor");
+    skyFogAmount = sky("uFogAmount");
+
+    glUseProgram(mainProgram);
+    glUniform1i(u.tex, 0);
+    glUniform1i(u.shadow, 1);
+    glUseProgram(0);
+
+    glGenVertexArrays(1, &emptyVao);
+    glGenVertexArrays(1, &streamVao);
+    glGenBuffers(1, &streamVbo);
+    glBindVertexArray(streamVao);
+    glBindBuffer(GL_ARRAY_BUFFER, streamVbo);
+    SetupVertexLayout();
+    glBindVertexArray(0);
+
+    const uint8_t white[4] = {255, 255, 255, 255};
+    whiteTexture = MakeTexture(1, 1, GL_RGBA, white, false);
+
+    font = Font::Default();
+    if (font) {
+      glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+      fontTexture = MakeTexture(font->atlasWidth, font->atlasHeight, GL_RED, font->atlas.data(), true);
+      glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    }
+    glGenFramebuffers(1, &shadowFbo);
+    glGenFramebuffers(1, &frameFbo);
+    return true;
+  }
+
+  static GLuint MakeTexture(int w, int h, GLenum format, const void* pixels, bool mipmaps) {
+    GLuint t = 0;
+    glGenTextures(1, &t);
+    glBindTexture(GL_TEXTURE_2D, t);
+    glTexImage2D(GL_TEXTURE_2D, 0, format == GL_RED ? GL_R8 : GL_RGBA8, w, h, 0, format, GL_UNSIGNED_BYTE, pixels);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, mipmaps ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    if (mipmaps) glGenerateMipmap(GL_TEXTURE_2D);
+    return t;
+  }
+
+  void EnsureFrame(int w, int h) {
+    w = std::max(1, w);
+    h = std::max(1, h);
+    if (w == frameWidth && h == frameHeight && frameColor) return;
+    if (frameColor) glDeleteTextures(1, &frameColor);
+    if (frameDepth) glDeleteRenderbuffers(1, &frameDepth);
+    frameColor = MakeTexture(w, h, GL_RGBA, nullptr, false);
+    glGenRenderbuffers(1, &frameDepth);
+    glBindRenderbuffer(GL_RENDERBUFFER, frameDepth);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, w, h);
+    glBindFramebuffer(GL_FRAMEBUFFER, frameFbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, frameColor, 0);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, frameDepth);
+    frameWidth = w;
+    frameHeight = h;
+    frameReady = false;
+  }
+
+  GpuTarget* Target(RenderTexture* rt) {
+    GpuTarget& t = targets[rt];
+    const int w = std::max(1, rt->width()), h = std::max(1, rt->height());
+    if (t.owner.lock().get() == rt && t.width == w && t.height == h && t.fbo) return &t;
+    FreeTarget(t);
+    t = GpuTarget{};
+    // Made mid-frame when a material first samples it: the framebuffer being drawn stays bound.
+    GLint drawing = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &drawing);
+    t.owner = rt->weak_from_this();
+    t.width = w;
+    t.height = h;
+    t.color = MakeTexture(w, h, GL_RGBA, nullptr, false);
+    glGenRenderbuffers(1, &t.depth);
+    glBindRenderbuffer(GL_RENDERBUFFER, t.depth);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, w, h);
+    glGenFramebuffers(1, &t.fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, t.fbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t.color, 0);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, t.depth);
+    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(drawing));
+    return &t;
+  }
+
+  GLuint TextureOf(const Texture* texture) {
+    if (!texture) return whiteTexture;
+    if (auto* rt = dynamic_cast<const RenderTexture*>(texture)) return Target(const_cast<RenderTexture*>(rt))->color;
+    auto* t2 = dynamic_cast<const Texture2D*>(texture);
+    if (!t2) return whiteTexture;
+    GpuTexture& g = textures[texture];
+    const bool same = g.owner.lock().get() == texture;
+    if (same && g.version == t2->version() && g.filter == t2->filterMode && g.wrap == t2->wrapMode) return g.texture;
+    if (!same && g.texture) {
+      glDeleteTextures(1, &g.texture);
+      g = GpuTexture{};
+    }
+    if (!g.texture) glGenTextures(1, &g.texture);
+    g.owner = t2->weak_from_this();
+    g.version = t2->version();
+    g.filter = t2->filterMode;
+    g.wrap = t2->wrapMode;
+    glBindTexture(GL_TEXTURE_2D, g.texture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t2->width(), t2->height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 t2->GetPixels32().data());
+    const bool point = t2->filterMode == FilterMode::Point;
+    const bool mip = !point && t2->width() > 1 && t2->height() > 1;
+    if (mip) glGenerateMipmap(GL_TEXTURE_2D);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER,
+                    point ? GL_NEAREST : (mip ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR));
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, point ? GL_NEAREST : GL_LINEAR);
+    const GLint wrap = t2->wrapMode == TextureWrapMode::Repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+    return g.texture;
+  }
+
+  static void Upload(GpuMesh& g, const std::vector<Vertex>& vertices, const Mesh& mesh) {
+    if (!g.vao) {
+      glGenVertexArrays(1, &g.vao);
+      glGenBuffers(1, &g.vbo);
+      glGenBuffers(1, &g.ibo);
+    }
+    glBindVertexArray(g.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(Vertex)), vertices.data(),
+                 GL_STATIC_DRAW);
+    SetupVertexLayout();
+    std::vector<uint32_t> indices;
+    g.parts.clear();
+    const int n = static_cast<int>(mesh.vertices.size());
+    for (int s = 0; s < std::max(1, mesh.subMeshCount()); ++s) {
+      const auto& tris = mesh.GetTriangles(s);
+      const int first = static_cast<int>(indices.size());
+      for (int32_t i : tris) indices.push_back(i >= 0 && i < n ? static_cast<uint32_t>(i) : 0u);
+      g.parts.emplace_back(first, static_cast<int>(tris.size()));
+    }
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(uint32_t)), indices.data(),
+                 GL_STATIC_DRAW);
+    glBindVertexArray(0);
+  }
+
+  static std::vector<Vertex> VerticesOf(const Mesh& mesh, const std::vector<Matrix4x4>* bones) {
+    std::vector<Vertex> out(mesh.vertices.size());
+    const bool hasN = mesh.normals.size() == mesh.vertices.size();
+    const bool hasUv = mesh.uv.size() == mesh.vertices.size();
+    const bool hasC = mesh.colors.size() == mesh.vertices.size();
+    const bool skin = bones && !bones->empty() && mesh.boneWeights.size() == mesh.vertices.size();
+    for (std::size_t i = 0; i < out.size(); ++i) {
+      Vector3 p = mesh.vertices[i];
+      Vector3 n = hasN ? mesh.normals[i] : Vector3::up();
+      if (skin) {
+        const BoneWeight& w = mesh.boneWeights[i];
+        Vector3 sp, sn;
+        const int idx[4] = {w.boneIndex0, w.boneIndex1, w.boneIndex2, w.boneIndex3};
+        const float wt[4] = {w.weight0, w.weight1, w.weight2, w.weight3};
+        for (int k = 0; k < 4; ++k) {
+          if (wt[k] <= 0 || idx[k] < 0 || idx[k] >= static_cast<int>(bones->size())) continue;
+          const Matrix4x4& m = (*bones)[static_cast<std::size_t>(idx[k])];
+          sp = sp + m.MultiplyPoint3x4(p) * wt[k];
+          sn = sn + m.MultiplyVector(n) * wt[k];
+        }
+        p = sp;
+        n = sn;
+      }
+      const Vector2 uv = hasUv ? mesh.uv[i] : Vector2(0, 0);
+      const Color c = hasC ? mesh.colors[i] : Color::white();
+      out[i] = MakeVertex(p, uv, c, n);
+    }
+    return out;
+  }
+
+  GpuMesh* MeshOf(const Mesh* mesh) {
+    GpuMesh& g = meshes[mesh];
+    if (g.vao && g.owner.lock().get() == mesh && g.version == mesh->version()) return &g;
+    g.owner = mesh->weak_from_this();
+    g.version = mesh->version();
+    Upload(g, VerticesOf(*mesh, nullptr), *mesh);
+    return &g;
+  }
+
+  // Skinned on the CPU once a frame into the renderer's own buffer, in world space.
+  GpuMesh* SkinnedOf(const SkinnedMeshRenderer* r) {
+    GpuMesh& g = skinned[r];
+    if (g.vao && g.frame == frameCount) return &g;
+    g.frame = frameCount;
+    const std::vector<Matrix4x4> bones = r->BoneMatrices();
+    Upload(g, VerticesOf(*r->sharedMesh, &bones), *r->sharedMesh);
+    return &g;
+  }
+
+  void Purge() {
+    for (auto it = meshes.begin(); it != meshes.end();) {
+      if (it->second.owner.expired()) {
+        FreeMesh(it->second);
+        it = meshes.erase(it);
+      } else {
+        ++it;
+      }
+    }
+    for (auto it = skinned.begin(); it != skinned.end();) {
+      if (it->second.frame + 2 < frameCount) {
+        FreeMesh(it->second);
+        it = skinned.erase(it);
+      } else {
+        ++it;
+      }
+    }
+    for (auto it = textures.begin(); it != textures.end();) {
+      if (it->second.owner.expired()) {
+        glDeleteTextures(1, &it->second.texture);
+        it = textures.erase(it);
+      } else {
+        ++it;
+      }
+    }
+    for (auto it = targets.begin(); it != targets.end();) {
+      if (it->second.owner.expired()) {
+        FreeTarget(it->second);
+        it = targets.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+
+  void DrawStream(GLenum mode) {
+    if (stream.empty()) return;
+    glBindVertexArray(streamVao);
+    glBindBuffer(GL_ARRAY_BUFFER, streamVbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(stream.size() * sizeof(Vertex)), stream.data(),
+                 GL_STREAM_DRAW);
+    glDrawArrays(mode, 0, static_cast<GLsizei>(stream.size()));
+    ++drawCalls;
+    stream.clear();
+  }
+
+  void PushQuad(Vector3 a, Vector3 b, Vector3 c, Vector3 d, Vector2 ua, Vector2 ub, Vector2 uc, Vector2 ud, Color ca,
+                Color cb, Color cc, Color cd) {
+    stream.push_back(MakeVertex(a, ua, ca));
+    stream.push_back(MakeVertex(b, ub, cb));
+    stream.push_back(MakeVertex(c, uc, cc));
+    stream.push_back(MakeVertex(a, ua, ca));
+    stream.push_back(MakeVertex(c, uc, cc));
+    stream.push_back(MakeVertex(d, ud, cd));
+  }
+
+  // The view's per-camera state shared by every draw.
+  struct ViewState {
+    Matrix4x4 viewProj;
+    Matrix4x4 lightViewProj;
+    Vector3 camPos;
+    Vector3 camRight, camUp;
+    bool shadowOn = false;
+  };
+
+  void SetModel(const Matrix4x4& model) {
+    glUniformMatrix4fv(u.model, 1, GL_FALSE, model.m);
+    float nm[9];
+    NormalMatrix(model, nm);
+    glUniformMatrix3fv(u.normalMat, 1, GL_FALSE, nm);
+  }
+
+  void SetMaterial(const Material* m, bool lit) {
+    Color c = m ? m->color : Color::white();
+    glUniform4f(u.color, c.r, c.g, c.b, c.a);
+    const Vector2 s = m ? m->mainTextureScale : Vector2(1, 1);
+    const Vector2 o = m ? m->mainTextureOffset : Vector2(0, 0);
+    glUniform4f(u.uvST, s.x, s.y, o.x, o.y);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, m && m->mainTexture ? TextureOf(m->mainTexture.get()) : whiteTexture);
+    glUniform1i(u.texMode, 0);
+    const bool unlit = m && m->shader.find("Unlit") != std::string::npos;
+    glUniform1i(u.lit, lit && !unlit ? 1 : 0);
+    glUniform1f(u.alphaCutoff, m && m->renderQueue >= Material::kAlphaTestQueue && !m->transparent() ? 0.5f : 0.003f);
+    glUniform1i(u.round, 0);
+    if (m && m->transparent()) {
+      glEnable(GL_BLEND);
+      glDepthMask(GL_FALSE);
+    } else {
+      glDisable(GL_BLEND);
+      glDepthMask(GL_TRUE);
+    }
+  }
+
+  // A shadow caster as seen over the last frames: casters that have not moved
+  // for a while are drawn once into the cached static map.
+  struct Caster {
+    Matrix4x4 model;
+    const void* mesh = nullptr;
+    uint32_t version = 0;
+    int changed = 0;
+    int seen = 0;
+  };
+  static constexpr int kStillFrames = 30;
+  std::unordered_map<const Renderer*, Caster> casters;
+  GLuint staticFbo = 0, staticMap = 0;
+  Matrix4x4 staticLightViewProj = Matrix4x4::zero();
+  uint64_t staticSignature = 0;
+  bool staticValid = false;
+
+  static GLuint MakeDepthMap(int size) {
+    GLuint t = 0;
+    glGenTextures(1, &t);
+    glBindTexture(GL_TEXTURE_2D, t);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+    return t;
+  }
+
+  void EnsureShadowMaps(int size) {
+    if (size == shadowSize && shadowMap && staticMap) return;
+    if (shadowMap) glDeleteTextures(1, &shadowMap);
+    if (staticMap) glDeleteTextures(1, &staticMap);
+    shadowMap = MakeDepthMap(size);
+    staticMap = MakeDepthMap(size);
+    if (!staticFbo) glGenFramebuffers(1, &staticFbo);
+    for (auto [fbo, map] : {std::pair{shadowFbo, shadowMap}, std::pair{staticFbo, staticMap}}) {
+      glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+      glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, map, 0);
+      glDrawBuffer(GL_NONE);
+      glReadBuffer(GL_NONE);
+    }
+    shadowSize = size;
+    staticValid = false;
+  }
+
+  void DrawCaster(const Renderer* r, GpuMesh* g, const Matrix4x4& model) {
+    for (std::size_t s = 0; s < g->parts.size(); ++s) {
+      const Material* m = r->sharedMaterials.empty()
+                              ? nullptr
+                              : r->sharedMaterials[std::min(s, r->sharedMaterials.size() - 1)].get();
+      if (m && m->transparent()) continue;
+      glUniformMatrix4fv(shadowModel, 1, GL_FALSE, model.m);
+      glBindVertexArray(g->vao);
+      glDrawElements(GL_TRIANGLES, g->parts[s].second, GL_UNSIGNED_INT,
+                     reinterpret_cast<void*>(static_cast<std::size_t>(g->parts[s].first) * sizeof(uint32_t)));
+      ++drawCalls;
+    }
+  }
+
+  void ShadowPass(const CameraView& view, const Light& sun, float extent, int size, ViewState& vs) {
+    EnsureShadowMaps(size);
+    const Vector3 dir = sun.transform()->forward().normalized();
+    const Camera* cam = view.camera;
+    const Vector3 fwd = cam ? cam->transform()->forward() : Vector3::forward();
+    Vector3 flat(fwd.x, 0, fwd.z);
+    flat = flat.sqrMagnitude() > 1e-6f ? flat.normalized() : Vector3::forward();
+    Vector3 centre = vs.camPos + flat * (extent * 0.5f);
+    centre.y = 0;
+    // The centre moves in steps of 64 texels: shadow edges stay still while the
+    // camera moves, and the cached static map is redrawn only at each step.
+    const float step = 2.0f * extent / static_cast<float>(shadowSize) * 64.0f;
+    const Vector3 up = std::fabs(dir.y) > 0.99f ? Vector3::forward() : Vector3::up();
+    const Matrix4x4 lightView = Matrix4x4::LookAt(Vector3::zero() - dir * 400.0f, Vector3::zero(), up).inverse();
+    const Vector3 lc = lightView.MultiplyPoint3x4(centre);
+    const Vector3 snapped(std::round(lc.x / step) * step, std::round(lc.y / step) * step, 0);
+    vs.lightViewProj = Matrix4x4::Ortho(snapped.x - extent, snapped.x + extent, snapped.y - extent,
+                                        snapped.y + extent, lc.z - 400.0f, lc.z + 400.0f) *
+                       lightView;
+
+    // Sort this frame's casters into still and moving ones.
+    std::vector<std::pair<Renderer*, GpuMesh*>> still, moving;
+    std::vector<Matrix4x4> stillModels, movingModels;
+    uint64_t signature = 1469598103934665603ull;
+    const uint32_t mask = cam ? static_cast<uint32_t>(cam->cullingMask) : ~0u;
+    ForEachRenderer([&](Renderer* r) {
+      if (!r->enabled || !r->castShadows || (r->kind() != RendererKind::Mesh && r->kind() != RendererKind::SkinnedMesh))
+        return;
+      GameObject* go = r->gameObject();
+      if (!go || !go->activeInHierarchy() || go->layer < 0 || go->layer > 31 || !((mask >> go->layer) & 1u)) return;
+      GpuMesh* g = nullptr;
+      Matrix4x4 model;
+      const Mesh* mesh = nullptr;
+      bool skinnedCaster = false;
+      if (auto* mr = dynamic_cast<MeshRenderer*>(r)) {
+        mesh = mr->mesh();
+        if (!mesh) return;
+        g = MeshOf(mesh);
+        model = r->transform()->localToWorldMatrix();
+      } else if (auto* sr = dynamic_cast<SkinnedMeshRenderer*>(r)) {
+        if (!sr->sharedMesh) return;
+        mesh = sr->sharedMesh.get();
+        g = SkinnedOf(sr);
+        skinnedCaster = true;
+        if (sr->bones.empty()) model = r->transform()->localToWorldMatrix();
+      }
+      Caster& c = casters[r];
+      if (c.seen == 0 || std::memcmp(c.model.m, model.m, sizeof model.m) != 0 || c.mesh != mesh ||
+          c.version != mesh->version() || skinnedCaster)
+        c.changed = frameCount;
+      c.model = model;
+      c.mesh = mesh;
+      c.version = mesh->version();
+      c.seen = frameCount;
+      if (frameCount - c.changed >= kStillFrames) {
+        still.emplace_back(r, g);
+        stillModels.push_back(model);
+        signature = (signature ^ reinterpret_cast<uintptr_t>(r)) * 1099511628211ull;
+      } else {
+        moving.emplace_back(r, g);
+        movingModels.push_back(model);
+      }
+    });
+    if (frameCount % 120 == 0)
+      std::erase_if(casters, [&](const auto& e) { return e.second.seen + 120 < frameCount; });
+
+    glUseProgram(shadowProgram);
+    glUniformMatrix4fv(shadowLightViewProj, 1, GL_FALSE, vs.lightViewProj.m);
+    glViewport(0, 0, shadowSize, shadowSize);
+    glDisable(GL_SCISSOR_TEST);
+    glDepthMask(GL_TRUE);
+    glEnable(GL_DEPTH_TEST);
+    glDisable(GL_BLEND);
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(1.5f, 2.0f);
+    auto draw = [&](const std::vector<std::pair<Renderer*, GpuMesh*>>& list, const std::vector<Matrix4x4>& models) {
+      for (std::size_t i = 0; i < list.size(); ++i)
+        if (!OutsideBox(vs.lightViewProj, list[i].first->bounds())) DrawCaster(list[i].first, list[i].second, models[i]);
+    };
+    const bool sameLight = std::memcmp(staticLightViewProj.m, vs.lightViewProj.m, sizeof vs.lightViewProj.m) == 0;
+    if (!staticValid || !sameLight || signature != staticSignature) {
+      glBindFramebuffer(GL_FRAMEBUFFER, staticFbo);
+      glClear(GL_DEPTH_BUFFER_BIT);
+      draw(still, stillModels);
+      staticLightViewProj = vs.lightViewProj;
+      staticSignature = signature;
+      staticValid = true;
+    }
+    if (moving.empty()) {
+      sampledShadowMap = staticMap;
+    } else {
+      glBindFramebuffer(GL_READ_FRAMEBUFFER, staticFbo);
+      glBindFramebuffer(GL_DRAW_FRAMEBUFFER, shadowFbo);
+      glBlitFramebuffer(0, 0, shadowSize, shadowSize, 0, 0, shadowSize, shadowSize, GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+      glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
+      draw(moving, movingModels);
+      sampledShadowMap = shadowMap;
+    }
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    vs.shadowOn = true;
+  }
+  GLuint sampledShadowMap = 0;
+
+  void SetFrameUniforms(const CameraView& view, const ViewState& vs, const Light* sun) {
+    glUseProgram(mainProgram);
+    glUniformMatrix4fv(u.viewProj, 1, GL_FALSE, vs.viewProj.m);
+    glUniformMatrix4fv(u.lightViewProj, 1, GL_FALSE, vs.lightViewProj.m);
+    glUniform3f(u.camPos, vs.camPos.x, vs.camPos.y, vs.camPos.z);
+    Vector3 toSun = sun ? (sun->transform()->forward() * -1.0f).normalized() : Vector3(0.3f, 0.8f, 0.2f).normalized();
+    glUniform3f(u.sunDir, toSun.x, toSun.y, toSun.z);
+    const Color sc = sun ? sun->color * sun->intensity : Color(0, 0, 0, 1);
+    glUniform3f(u.sunColor, sc.r, sc.g, sc.b);
+    const Color sa = RenderSettings::ambientSkyColor, ga = RenderSettings::ambientGroundColor;
+    glUniform3f(u.skyAmbient, sa.r, sa.g, sa.b);
+    glUniform3f(u.groundAmbient, ga.r, ga.g, ga.b);
+    glUniform1i(u.shadowOn, vs.shadowOn ? 1 : 0);
+    glUniform1f(u.shadowStrength, sun ? Mathf::Clamp01(sun->shadowStrength) : 0.0f);
+    glUniform1f(u.shadowTexel, shadowSize > 0 ? 1.0f / static_cast<float>(shadowSize) : 0.0f);
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, sampledShadowMap);
+    glActiveTexture(GL_TEXTURE0);
+    int mode = 0;
+    Color fc = RenderSettings::fogColor;
+    float density = RenderSettings::fogDensity, start = RenderSettings::fogStartDistance,
+          end = RenderSettings::fogEndDistance;
+    if (const CameraFog* f = view.camera ? CameraFog::On(view.camera) : nullptr) {
+      mode = 1 + static_cast<int>(f->mode);
+      fc = f->color;
+      density = f->density;
+      start = f->startDistance;
+      end = f->endDistance;
+    } else if (RenderSettings::fog) {
+      mode = 1 + static_cast<int>(RenderSettings::fogMode);
+    }
+    fogMode = mode;
+    fogColor = fc;
+    fogDensity = density;
+    glUniform1i(u.fogMode, mode);
+    glUniform3f(u.fogColor, fc.r, fc.g, fc.b);
+    glUniform3f(u.fogParams, density, start, end);
+  }
+  int fogMode = 0;
+  Color fogColor;
+  float fogDensity = 0;
+
+  void DrawSky(const ViewState& vs, const Light* sun) {
+    glUseProgram(skyProgram);
+    const Matrix4x4 inv = vs.viewProj.inverse();
+    glUniformMatrix4fv(skyInvViewProj, 1, GL_FALSE, inv.m);
+    auto set3 = [](GLint l, Color c) { glUniform3f(l, c.r, c.g, c.b); };
+    set3(skyZenith, RenderSettings::skyZenithColor);
+    set3(skyHorizon, RenderSettings::skyHorizonColor);
+    set3(skyGround, RenderSettings::groundColor);
+    const Vector3 toSun = sun ? (sun->transform()->forward() * -1.0f).normalized() : Vector3(0, 1, 0);
+    glUniform3f(skySunDir, toSun.x, toSun.y, toSun.z);
+    set3(skySunColor, sun ? sun->color * sun->intensity : Color(0, 0, 0, 1));
+    set3(skyFogColor, fogColor);
+    glUniform1f(skyFogAmount, fogMode > 0 ? 1.0f : 0.0f);
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_BLEND);
+    glBindVertexArray(emptyVao);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    ++drawCalls;
+    glDepthFunc(GL_LESS);
+  }
+
+  void DrawMeshItem(const DrawItem& item) {
+    GpuMesh* g = nullptr;
+    Matrix4x4 model = item.model;
+    if (item.kind == RendererKind::SkinnedMesh) {
+      auto* sr = static_cast<const SkinnedMeshRenderer*>(item.renderer);
+      g = SkinnedOf(sr);
+      if (!sr->bones.empty()) model = Matrix4x4::identity();
+    } else {
+      g = MeshOf(item.mesh);
+    }
+    if (item.submesh < 0 || item.submesh >= static_cast<int>(g->parts.size())) return;
+    const auto [first, count] = g->parts[static_cast<std::size_t>(item.submesh)];
+    if (count == 0) return;
+    SetModel(model);
+    glBindVertexArray(g->vao);
+    glDrawElements(GL_TRIANGLES, count, GL_UNSIGNED_INT,
+                   reinterpret_cast<void*>(static_cast<std::size_t>(first) * sizeof(uint32_t)));
+    ++drawCalls;
+    current.triangles += count / 3;
+  }
+
+  void DrawLine(const DrawItem& item, const ViewState& vs) {
+    auto* line = static_cast<const LineRenderer*>(item.renderer);
+    const std::vector<Vector3> pts = line->WorldPositions();
+    if (pts.size() < 2) return;
+    const std::size_t n = pts.size() + (line->loop ? 1 : 0);
+    auto at = [&](std::size_t i) { return pts[i % pts.size()]; };
+    std::vector<Vector3> left(n), right(n);
+    std::vector<Color> colors(n);
+    for (std::size_t i = 0; i < n; ++i) {
+      const Vector3 p = at(i);
+      const Vector3 prev = i > 0 ? at(i - 1) : p;
+      const Vector3 next = i + 1 < n ? at(i + 1) : p;
+      Vector3 tangent = (next - prev).normalized();
+      Vector3 toCam = (vs.camPos - p).normalized();
+      Vector3 side = Vector3::Cross(tangent, toCam).normalized();
+      const float t = static_cast<float>(i) / static_cast<float>(n - 1);
+      const float w = line->WidthAt(t) * 0.5f;
+      left[i] = p - side * w;
+      right[i] = p + side * w;
+      colors[i] = line->ColorAt(t);
+    }
+    for (std::size_t i = 0; i + 1 < n; ++i)
+      PushQuad(left[i], left[i + 1], right[i + 1], right[i], {0, 0}, {1, 0}, {1, 1}, {0, 1}, colors[i], colors[i + 1],
+               colors[i + 1], colors[i]);
+    SetMaterial(item.material, false);
+    glEnable(GL_BLEND);
+    SetModel(Matrix4x4::identity());
+    DrawStream(GL_TRIANGLES);
+  }
+
+  void DrawText3D(const DrawItem& item) {
+    auto* text = static_cast<const TextMesh*>(item.renderer);
+    if (!font || text->text.empty()) return;
+    const float size = 48.0f;
+    const float world = text->characterSize * static_cast<float>(text->fontSize > 0 ? text->fontSize : 10) / 10.0f;
+    const float k = world / font->LineHeight(size);
+    const auto glyphs = font->Layout(text->text, size, Rect(0, 0, 0, 0), text->anchor, false, text->lineSpacing);
+    for (const PlacedGlyph& g : glyphs) {
+      const float z = text->offsetZ;
+      PushQuad({g.x0 * k, g.y0 * k, z}, {g.x0 * k, g.y1 * k, z}, {g.x1 * k, g.y1 * k, z}, {g.x1 * k, g.y0 * k, z},
+               {g.u0, g.v0}, {g.u0, g.v1}, {g.u1, g.v1}, {g.u1, g.v0}, text->color, text->color, text->color,
+               text->color);
+    }
+    SetMaterial(nullptr, false);
+    glEnable(GL_BLEND);
+    glDepthMask(GL_FALSE);
+    glBindTexture(GL_TEXTURE_2D, fontTexture);
+    glUniform1i(u.texMode, 1);
+    SetModel(item.model);
+    DrawStream(GL_TRIANGLES);
+    ++current.texts;
+  }
+
+  void DrawParticles(const CameraView& view, const ViewState& vs) {
+    // Walking the scene for emitters costs a pass over every object; skip it when none plays.
+    const ParticleWorld* world = ParticleWorld::Active();
+    if (!world || world->systemCount() == 0) return;
+    const uint32_t mask = view.camera ? static_cast<uint32_t>(view.camera->cullingMask) : ~0u;
+    for (ParticleSystem* ps : FindObjectsOfType<ParticleSystem>()) {
+      GameObject* go = ps->gameObject();
+      if (!ps->isActiveAndEnabled() || ps->particleCount() == 0 || go->layer < 0 || go->layer > 31 ||
+          !((mask >> go->layer) & 1u))
+        continue;
+      const auto pos = ps->positions();
+      const auto col = ps->colors();
+      const auto size = ps->sizes();
+      for (std::size_t i = 0; i < pos.size(); ++i) {
+        const float h = (i < size.size() ? size[i] : 1.0f) * 0.5f;
+        const Color c = i < col.size() ? col[i] : Color::white();
+        const Vector3 r = vs.camRight * h, up = vs.camUp * h, p = pos[i];
+        PushQuad(p - r - up, p - r + up, p + r + up, p + r - up, {0, 0}, {0, 1}, {1, 1}, {1, 0}, c, c, c, c);
+      }
+    }
+    if (stream.empty()) return;
+    SetMaterial(nullptr, false);
+    glEnable(GL_BLEND);
+    glDepthMask(GL_FALSE);
+    glUniform1i(u.round, 1);
+    SetModel(Matrix4x4::identity());
+    DrawStream(GL_TRIANGLES);
+    glUniform1i(u.round, 0);
+  }
+};
+
+GlRenderBackend::GlRenderBackend() : impl_(std::make_unique<Impl>()) {}
+GlRenderBackend::~GlRenderBackend() = default;
+
+std::unique_ptr<GlRenderBackend> GlRenderBackend::Create(std::string& error) {
+  if (epoxy_gl_version() < 33) {
+    error = "OpenGL 3.3 is not available (found " + std::to_string(epoxy_gl_version()) + ")";
+    return nullptr;
+  }
+  std::unique_ptr<GlRenderBackend> b(new GlRenderBackend());
+  if (!b->impl_->Init(error)) return nullptr;
+  return b;
+}
+
+void GlRenderBackend::SetPresentSize(int width, int height) {
+  impl_->presentWidth = width;
+  impl_->presentHeight = height;
+}
+
+const RenderStats& GlRenderBackend::lastFrame() const { return impl_->last; }
+int GlRenderBackend::drawCallsLastFrame() const { return impl_->lastDrawCalls; }
+
+void GlRenderBackend::BeginFrame(int width, int height) {
+  Impl& m = *impl_;
+  ++m.frameCount;
+  m.current = RenderStats{};
+  m.drawCalls = 0;
+  m.EnsureFrame(width, height);
+  glBindFramebuffer(GL_FRAMEBUFFER, m.frameFbo);
+  glViewport(0, 0, m.frameWidth, m.frameHeight);
+  glDisable(GL_SCISSOR_TEST);
+  glDepthMask(GL_TRUE);
+  glClearColor(0, 0, 0, 1);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  m.frameReady = false;
+}
+
+void GlRenderBackend::DrawView(const CameraView& view, std::span<const DrawItem> items) {
+  Impl& m = *impl_;
+  ++m.current.cameras;
+  if (view.target) ++view.target->framesRendered;
+  Impl::ViewState vs;
+  vs.viewProj = view.projection * view.view;
+  const Matrix4x4 camToWorld = view.view.inverse();
+  vs.camPos = camToWorld.GetPosition();
+  vs.camRight = camToWorld.MultiplyVector(Vector3::right()).normalized();
+  vs.camUp = camToWorld.MultiplyVector(Vector3::up()).normalized();
+
+  const Light* sun = Light::sun();
+  if (sun && shadows && sun->shadows != LightShadows::None) {
+    bool anyOpaque = std::any_of(items.begin(), items.end(), [](const DrawItem& d) {
+      return d.kind == RendererKind::Mesh || d.kind == RendererKind::SkinnedMesh;
+    });
+    if (anyOpaque) m.ShadowPass(view, *sun, shadowExtent, std::max(256, shadowMapSize), vs);
+  }
+
+  GLuint fbo = m.frameFbo;
+  int tw = m.frameWidth, th = m.frameHeight;
+  if (view.target) {
+    Impl::GpuTarget* t = m.Target(view.target);
+    fbo = t->fbo;
+    tw = t->width;
+    th = t->height;
+  }
+  glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+  const Rect r = view.pixelRect;
+  const int x = std::clamp(static_cast<int>(std::lround(r.x)), 0, tw);
+  const int y = std::clamp(static_cast<int>(std::lround(r.y)), 0, th);
+  const int w = std::clamp(static_cast<int>(std::lround(r.width)), 1, tw);
+  const int h = std::clamp(static_cast<int>(std::lround(r.height)), 1, th);
+  glViewport(x, y, w, h);
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(x, y, w, h);
+  glDepthMask(GL_TRUE);
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  if (view.clearFlags == CameraClearFlags::SolidColor || view.clearFlags == CameraClearFlags::Skybox) {
+    const Color c = view.backgroundColor;
+    glClearColor(c.r, c.g, c.b, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  } else if (view.clearFlags == CameraClearFlags::Depth) {
+    glClear(GL_DEPTH_BUFFER_BIT);
+  }
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LESS);
+  glDisable(GL_CULL_FACE);
+  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  m.SetFrameUniforms(view, vs, sun);
+
+  // Opaque items arrive front to back; drawing them grouped by material keeps
+  // state changes down, and the depth test still rejects hidden pixels.
+  std::vector<const DrawItem*> opaque, transparent;
+  for (const DrawItem& item : items) {
+    ++m.current.drawItems;
+    const bool t = item.kind == RendererKind::Line || item.kind == RendererKind::Text ||
+                   (item.material && item.material->transparent());
+    (t ? transparent : opaque).push_back(&item);
+  }
+  std::stable_sort(opaque.begin(), opaque.end(), [](const DrawItem* a, const DrawItem* b) {
+    const int qa = a->material ? a->material->renderQueue : 0, qb = b->material ? b->material->renderQueue : 0;
+    if (qa != qb) return qa < qb;
+    return a->material < b->material;
+  });
+  const Material* bound = reinterpret_cast<const Material*>(1);
+  for (const DrawItem* item : opaque) {
+    if (item->material != bound) {
+      m.SetMaterial(item->material, true);
+      bound = item->material;
+    }
+    m.DrawMeshItem(*item);
+  }
+  if (view.clearFlags == CameraClearFlags::Skybox) {
+    m.DrawSky(vs, sun);
+    glUseProgram(m.mainProgram);
+  }
+  for (const DrawItem* item : transparent) {
+    switch (item->kind) {
+      case RendererKind::Line:
+        ++m.current.lines;
+        m.DrawLine(*item, vs);
+        break;
+      case RendererKind::Text:
+        m.DrawText3D(*item);
+        break;
+      default:
+        m.SetMaterial(item->material, true);
+        m.DrawMeshItem(*item);
+        break;
+    }
+  }
+  m.DrawParticles(view, vs);
+  glDepthMask(GL_TRUE);
+  glDisable(GL_BLEND);
+  glDisable(GL_SCISSOR_TEST);
+  glBindVertexArray(0);
+}
+
+namespace {
+
+Vector2 Bilinear(const Vector2 c[4], float s, float t) {
+  // c: bottom-left, top-left, top-right, bottom-right.
+  const Vector2 bottom = Vector2::LerpUnclamped(c[0], c[3], s);
+  const Vector2 top = Vector2::LerpUnclamped(c[1], c[2], s);
+  return Vector2::LerpUnclamped(bottom, top, t);
+}
+
+// The point where a ray from (cs, ct) at angle a leaves the unit square.
+Vector2 ToSquareEdge(Vector2 c, float a) {
+  const float dx = std::cos(a), dy = std::sin(a);
+  float best = 1e9f;
+  if (dx > 1e-6f) best = std::min(best, (1.0f - c.x) / dx);
+  if (dx < -1e-6f) best = std::min(best, -c.x / dx);
+  if (dy > 1e-6f) best = std::min(best, (1.0f - c.y) / dy);
+  if (dy < -1e-6f) best = std::min(best, -c.y / dy);
+  return {std::clamp(c.x + dx * best, 0.0f, 1.0f), std::clamp(c.y + dy * best, 0.0f, 1.0f)};
+}
+
+}  // namespace
+
+void GlRenderBackend::DrawOverlay(std::span<const OverlayQuad> quads) {
+  Impl& m = *impl_;
+  m.current.overlayQuads += static_cast<int>(quads.size());
+  glBindFramebuffer(GL_FRAMEBUFFER, m.frameFbo);
+  glViewport(0, 0, m.frameWidth, m.frameHeight);
+  glDisable(GL_DEPTH_TEST);
+  glDepthMask(GL_FALSE);
+  glDisable(GL_CULL_FACE);
+  glEnable(GL_BLEND);
+  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  glUseProgram(m.mainProgram);
+  const Matrix4x4 ortho = Matrix4x4::Ortho(0, static_cast<float>(m.frameWidth), 0, static_cast<float>(m.frameHeight),
+                                           -1.0f, 1.0f);
+  glUniformMatrix4fv(m.u.viewProj, 1, GL_FALSE, ortho.m);
+  glUniform1i(m.u.lit, 0);
+  glUniform1i(m.u.fogMode, 0);
+  glUniform1i(m.u.round, 0);
+  glUniform1f(m.u.alphaCutoff, 0.001f);
+  glUniform4f(m.u.color, 1, 1, 1, 1);
+  glUniform4f(m.u.uvST, 1, 1, 0, 0);
+  m.SetModel(Matrix4x4::identity());
+
+  GLuint boundTexture = 0;
+  int boundMode = -1;
+  // Uploading a texture binds it, so the pending run rebinds its own before drawing.
+  auto flush = [&] {
+    if (m.stream.empty()) return;
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, boundTexture);
+    glUniform1i(m.u.texMode, boundMode);
+    m.DrawStream(GL_TRIANGLES);
+  };
+  auto use = [&](GLuint texture, int mode) {
+    if (texture == boundTexture && mode == boundMode) return;
+    flush();
+    boundTexture = texture;
+    boundMode = mode;
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glUniform1i(m.u.texMode, mode);
+  };
+  auto vertex = [](Vector2 p, Vector2 uv, Color c) { return MakeVertex(Vector3(p.x, p.y, 0), uv, c); };
+
+  for (const OverlayQuad& q : quads) {
+    const bool drawBox = !q.textOnly && (q.texture || q.text.empty());
+    if (drawBox && q.color.a > 0.0f) {
+      use(q.texture ? m.TextureOf(q.texture.get()) : m.whiteTexture, 0);
+      const Rect uv = q.uv;
+      auto uvAt = [&](float s, float t) { return Vector2(uv.x + uv.width * s, uv.y + uv.height * t); };
+      const bool radial = q.fill == OverlayFill::Radial90 || q.fill == OverlayFill::Radial180 ||
+                          q.fill == OverlayFill::Radial360;
+      if (!radial || q.fillAmount >= 1.0f) {
+        const Vector2* c = q.corners;
+        m.stream.push_back(vertex(c[0], uvAt(0, 0), q.color));
+        m.stream.push_back(vertex(c[1], uvAt(0, 1), q.color));
+        m.stream.push_back(vertex(c[2], uvAt(1, 1), q.color));
+        m.stream.push_back(vertex(c[0], uvAt(0, 0), q.color));
+        m.stream.push_back(vertex(c[2], uvAt(1, 1), q.color));
+        m.stream.push_back(vertex(c[3], uvAt(1, 0), q.color));
+      } else if (q.fillAmount > 0.0f) {
+        constexpr float kPi = 3.14159265f;
+        Vector2 centre(0.5f, 0.5f);
+        float start = 0, span = 2 * kPi;
+        const int o = ((q.fillOrigin % 4) + 4) % 4;
+        if (q.fill == OverlayFill::Radial360) {
+          const float starts[4] = {-kPi / 2, 0, kPi / 2, kPi};  // bottom, right, top, left
+          start = starts[o];
+        } else if (q.fill == OverlayFill::Radial180) {
+          const Vector2 centres[4] = {{0.5f, 0}, {0, 0.5f}, {0.5f, 1}, {1, 0.5f}};  // bottom, left, top, right
+          const float lows[4] = {0, -kPi / 2, kPi, kPi / 2};
+          centre = centres[o];
+          span = kPi;
+          start = q.fillClockwise ? lows[o] + span : lows[o];
+        } else {
+          const Vector2 centres[4] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};  // bottom-left, top-left, top-right, bottom-right
+          const float lows[4] = {0, -kPi / 2, kPi, kPi / 2};
+          centre = centres[o];
+          span = kPi / 2;
+          start = q.fillClockwise ? lows[o] + span : lows[o];
+        }
+        const float sweep = span * std::clamp(q.fillAmount, 0.0f, 1.0f) * (q.fillClockwise ? -1.0f : 1.0f);
+        const int steps = std::max(2, static_cast<int>(std::ceil(std::fabs(sweep) / (kPi / 32))));
+        Vector2 prev = ToSquareEdge(centre, start);
+        for (int i = 1; i <= steps; ++i) {
+          const Vector2 next = ToSquareEdge(centre, start + sweep * static_cast<float>(i) / static_cast<float>(steps));
+          m.stream.push_back(vertex(Bilinear(q.corners, centre.x, centre.y), uvAt(centre.x, centre.y), q.color));
+          m.stream.push_back(vertex(Bilinear(q.corners, prev.x, prev.y), uvAt(prev.x, prev.y), q.color));
+          m.stream.push_back(vertex(Bilinear(q.corners, next.x, next.y), uvAt(next.x, next.y), q.color));
+          prev = next;
+        }
+      }
+    }
+    if (!q.text.empty() && m.font && q.color.a > 0.0f) {
+      ++m.current.texts;
+      use(m.fontTexture, 1);
+      const float x0 = std::min({q.corners[0].x, q.corners[1].x, q.corners[2].x, q.corners[3].x});
+      const float x1 = std::max({q.corners[0].x, q.corners[1].x, q.corners[2].x, q.corners[3].x});
+      const float y0 = std::min({q.corners[0].y, q.corners[1].y, q.corners[2].y, q.corners[3].y});
+      const float y1 = std::max({q.corners[0].y, q.corners[1].y, q.corners[2].y, q.corners[3].y});
+      const float width = x1 - x0;
+      for (const PlacedGlyph& g :
+           m.font->Layout(q.text, q.fontSize, Rect(x0, y0, width, y1 - y0), q.alignment, width > 1.0f)) {
+        m.stream.push_back(vertex({g.x0, g.y0}, {g.u0, g.v0}, q.color));
+        m.stream.push_back(vertex({g.x0, g.y1}, {g.u0, g.v1}, q.color));
+        m.stream.push_back(vertex({g.x1, g.y1}, {g.u1, g.v1}, q.color));
+        m.stream.push_back(vertex({g.x0, g.y0}, {g.u0, g.v0}, q.color));
+        m.stream.push_back(vertex({g.x1, g.y1}, {g.u1, g.v1}, q.color));
+        m.stream.push_back(vertex({g.x1, g.y0}, {g.u1, g.v0}, q.color));
+      }
+    }
+  }
+  flush();
+  glDisable(GL_BLEND);
+  glDepthMask(GL_TRUE);
+  glBindVertexArray(0);
+}
+
+void GlRenderBackend::EndFrame() {
+  Impl& m = *impl_;
+  if (m.presentWidth > 0 && m.presentHeight > 0) {
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, m.frameFbo);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glBlitFramebuffer(0, 0, m.frameWidth, m.frameHeight, 0, 0, m.presentWidth, m.presentHeight, GL_COLOR_BUFFER_BIT,
+                      m.frameWidth == m.presentWidth && m.frameHeight == m.presentHeight ? GL_NEAREST : GL_LINEAR);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  }
+  m.current.culled = 0;
+  m.last = m.current;
+  m.lastDrawCalls = m.drawCalls;
+  m.frameReady = true;
+  if (m.frameCount % 60 == 0) m.Purge();
+}
+
+std::vector<uint8_t> GlRenderBackend::ReadPixels(int& width, int& height) {
+  Impl& m = *impl_;
+  width = m.frameWidth;
+  height = m.frameHeight;
+  std::vector<uint8_t> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
+  if (pixels.empty()) return pixels;
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, m.frameFbo);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+  // The frame is opaque whatever the blending left in alpha.
+  for (std::size_t i = 3; i < pixels.size(); i += 4) pixels[i] = 255;
+  return pixels;
+}
+
+bool GlRenderBackend::Screenshot(const std::string& path, std::string& error) {
+  if (!impl_->frameReady) return error = "cannot write " + path + ": no frame has been drawn yet", false;
+  int w = 0, h = 0;
+  std::vector<uint8_t> pixels = ReadPixels(w, h);
+  const std::size_t row = static_cast<std::size_t>(w) * 4;
+  // PNG rows run from the top.
+  std::vector<uint8_t> flipped(pixels.size());
+  for (int y = 0; y < h; ++y)
+    std::memcpy(flipped.data() + static_cast<std::size_t>(y) * row,
+                pixels.data() + static_cast<std::size_t>(h - 1 - y) * row, row);
+  if (!stbi_write_png(path.c_str(), w, h, 4, flipped.data(), static_cast<int>(row)))
+    return error = "cannot write " + path, false;
+  return true;
+}
+
+void GlRenderBackend::Finish() { glFinish(); }
+
+std::unique_ptr<GlFlatBatch> GlFlatBatch::Create(const std::vector<Vector3>& triangles, int width, int height,
+                                                 std::string& error) {
+  static const char* vs = R"(#version 330 core
+layout(location = 0) in vec3 aPos;
+uniform mat4 uViewProj;
+void main() { gl_Position = uViewProj * vec4(aPos, 1.0); }
+)";
+  static const char* fs = R"(#version 330 core
+out vec4 frag;
+void main() { frag = vec4(0.6, 0.6, 0.6, 1.0); }
+)";
+  std::unique_ptr<GlFlatBatch> b(new GlFlatBatch());
+  b->program_ = Link(vs, fs, error);
+  if (!b->program_) return nullptr;
+  b->viewProjection_ = glGetUniformLocation(b->program_, "uViewProj");
+  glGenVertexArrays(1, &b->vao_);
+  glGenBuffers(1, &b->vbo_);
+  glBindVertexArray(b->vao_);
+  glBindBuffer(GL_ARRAY_BUFFER, b->vbo_);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(triangles.size() * sizeof(Vector3)), triangles.data(),
+               GL_STATIC_DRAW);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Vector3), nullptr);
+  glBindVertexArray(0);
+  b->count_ = static_cast<int>(triangles.size());
+  b->width_ = width;
+  b->height_ = height;
+  glGenTextures(1, &b->color_);
+  glBindTexture(GL_TEXTURE_2D, b->color_);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  glGenRenderbuffers(1, &b->depth_);
+  glBindRenderbuffer(GL_RENDERBUFFER, b->depth_);
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
+  glGenFramebuffers(1, &b->fbo_);
+  glBindFramebuffer(GL_FRAMEBUFFER, b->fbo_);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, b->color_, 0);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, b->depth_);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  return b;
+}
+
+GlFlatBatch::~GlFlatBatch() {
+  glDeleteProgram(program_);
+  glDeleteVertexArrays(1, &vao_);
+  glDeleteBuffers(1, &vbo_);
+  glDeleteFramebuffers(1, &fbo_);
+  glDeleteTextures(1, &color_);
+  glDeleteRenderbuffers(1, &depth_);
+}
+
+void GlFlatBatch::Draw(const Matrix4x4& viewProjection) {
+  glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+  glViewport(0, 0, width_, height_);
+  glDisable(GL_SCISSOR_TEST);
+  glDepthMask(GL_TRUE);
+  glEnable(GL_DEPTH_TEST);
+  glDisable(GL_BLEND);
+  glClearColor(0.5f, 0.7f, 0.9f, 1.0f);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glUseProgram(program_);
+  glUniformMatrix4fv(viewProjection_, 1, GL_FALSE, viewProjection.m);
+  glBindVertexArray(vao_);
+  glDrawArrays(GL_TRIANGLES, 0, count_);
+  glBindVertexArray(0);
+}
+
+void GlFlatBatch::Finish() { glFinish(); }
+
+}  // namespace ironshift
