@@ -13,12 +13,17 @@
 #include "engine/input/input.h"
 #include "engine/packages/analytics.h"
 #include "engine/packages/application.h"
+#include "engine/audio/audio_system.h"
+#include "engine/platform/gl_backend.h"
+#include "engine/platform/sdl_audio.h"
 #include "engine/platform/window.h"
 #include "engine/render/render_system.h"
 #include "engine/render/screen.h"
 #include "engine/ui/ui_system.h"
 #include "engine/storage/data_directory.h"
 #include "engine/storage/settings_store.h"
+#include "game/frontend/bus_selection.h"
+#include "game/level/level_globals.h"
 #include "game/session/session_globals.h"
 
 namespace ironshift {
@@ -89,6 +94,37 @@ int StartScene(const Options& o) {
   return SceneManager::LoadScene(index) ? 0 : 2;
 }
 
+// A headless run draws nothing until a screenshot is asked for; then it makes
+// an offscreen GL context once, draws one frame into it and reads it back.
+// Drawing every frame in software would make scripted runs crawl.
+std::unique_ptr<Window> offscreen;
+std::unique_ptr<RenderBackend> offscreenBackend;
+
+std::function<bool(const std::string&, std::string&)> HeadlessScreenshots(const Options& o, Engine& engine) {
+  return [&o, &engine](const std::string& file, std::string& error) {
+    RenderSystem* render = engine.GetSystem<RenderSystem>();
+    if (!render) return error = "no renderer in this build", false;
+    if (!offscreenBackend) {
+      offscreen = std::make_unique<Window>();
+      if (!offscreen->OpenOffscreen(o.width, o.height, error)) {
+        offscreen.reset();
+        error = "no offscreen renderer: " + error;
+        return false;
+      }
+      offscreenBackend = GlRenderBackend::Create(error);
+      if (!offscreenBackend) {
+        offscreen.reset();
+        return false;
+      }
+    }
+    std::unique_ptr<RenderBackend> previous = render->SetBackend(std::move(offscreenBackend));
+    engine.Frame();
+    bool ok = render->Screenshot(file, error);
+    offscreenBackend = render->SetBackend(std::move(previous));
+    return ok;
+  };
+}
+
 int RunScript(const Options& o, ScenarioServices services) {
   ScenarioRunner runner(std::move(services), std::cout, std::cerr);
   if (o.script == "-") return runner.Run(std::cin, "stdin");
@@ -133,6 +169,8 @@ int RunGame(const Options& o) {
     Engine engine(config);
     RegisterEngineGlobals();
     RegisterSessionGlobals();
+    RegisterLevelGlobals();
+    RegisterBusSelectionGlobals();
     UiSystem::Install(engine);
     Screen::SetResolution(o.width, o.height, false);
     SceneManager::ClearBuildList();
@@ -141,6 +179,8 @@ int RunGame(const Options& o) {
       if (SettingsStore::HasPendingChanges()) SettingsStore::Save();
     });
 
+    GlRenderBackend* gl = nullptr;
+    SdlAudioDevice* sound = nullptr;
     if (!o.headless) {
       window = std::make_unique<Window>();
       std::string error;
@@ -149,6 +189,20 @@ int RunGame(const Options& o) {
         SettingsStore::Close();
         return 2;
       }
+      auto backend = GlRenderBackend::Create(error);
+      if (!backend) {
+        std::cerr << "ironshift: " << error << "\n";
+        SettingsStore::Close();
+        return 2;
+      }
+      gl = backend.get();
+      engine.GetSystem<RenderSystem>()->SetBackend(std::move(backend));
+      AudioSystem& audio = AudioSystem::Get();
+      if (InstallSdlAudio(audio)) sound = dynamic_cast<SdlAudioDevice*>(&audio.device());
+      // In the background the game holds its clock and its sound, as a phone does.
+      window->onFocusChanged = [&sound](bool focused) {
+        if (sound) sound->SetPaused(!focused);
+      };
     }
 
     code = StartScene(o);
@@ -161,15 +215,16 @@ int RunGame(const Options& o) {
           auto now = std::chrono::steady_clock::now();
           float dt = std::chrono::duration<float>(now - last).count();
           last = now;
+          if (gl) gl->SetPresentSize(window->drawableWidth(), window->drawableHeight());
           // A window in the background holds the game's clock, as a phone does.
           engine.Frame(window->hasFocus() ? dt : 0.0f);
-          window->Clear(Color(0.53f, 0.70f, 0.90f, 1.0f));
           window->Present();
         } else {
           engine.Frame();
         }
       };
       ScenarioServices services = GameServices(frame);
+      if (o.headless) services.screenshot = HeadlessScreenshots(o, engine);
       frame();  // the start scene loads at the end of the first frame
       if (!o.script.empty()) {
         code = RunScript(o, services);
@@ -186,6 +241,8 @@ int RunGame(const Options& o) {
         }
       }
     }
+    offscreenBackend.reset();
+    offscreen.reset();
   }
   window.reset();
   SettingsStore::Close();

@@ -262,7 +262,7 @@ void DumpObject(const GameObject* go, std::string& out) {
     RecordWriter w;
     w.Visit(*c);
     Value::Record rec;
-    rec.emplace_back("type", Value(c->type().name));
+    rec.emplace_back("component", Value(c->type().name));
     for (auto& field : w.record) rec.push_back(std::move(field));
     out += Value(std::move(rec)).ToJson();
   }

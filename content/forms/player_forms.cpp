@@ -285,10 +285,11 @@ void BuildPlayerForms(Scene& scene) {
   }
   crossHair->GetComponent<Image>()->raycastTarget = false;
 
-  GameObject* switches = Panel("SwitchButtons", hud.hud, {1, 1}, {-90, -260}, {140, 260});
-  Button* toDragonButton = ClickButton("ToDragon", switches, {0, 60}, kSwitchColor, Call(lm, "Transform"));
+  // A row under the top bar, left of the pause button and clear of the action cluster.
+  GameObject* switches = Panel("SwitchButtons", hud.hud, {1, 1}, {-270, -135}, {260, 110});
+  Button* toDragonButton = ClickButton("ToDragon", switches, {-65, 0}, kSwitchColor, Call(lm, "Transform"));
   toDragonButton->onClick.persistentCalls[0].argument = Value::ObjectRef(toDragonButton);
-  Button* toCarButton = ClickButton("ToCar", switches, {0, -60}, kSwitchColor, Call(lm, "TransformToCar"));
+  Button* toCarButton = ClickButton("ToCar", switches, {65, 0}, kSwitchColor, Call(lm, "TransformToCar"));
   toCarButton->onClick.persistentCalls[0].argument = Value::ObjectRef(toCarButton);
 
   lm->AllPlayers = allPlayers;

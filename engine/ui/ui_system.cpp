@@ -268,7 +268,7 @@ bool UiEvents::CanClick(const PointerTarget* target, std::string* reason) {
   Graphic* hit = ui->Raycast(centre);
   if (UiSystem::HandlerOf(hit) == target) return true;
   if (!hit) return refuse(name + " has nothing a pointer can hit at its centre");
-  return refuse(name + " is covered by " + hit->gameObject()->name);
+  return refuse(name + " is covered by " + ObjectPath(hit->gameObject()));
 }
 
 bool UiEvents::Click(PointerTarget* target, std::string* reason) {

@@ -96,7 +96,7 @@ TEST_F(UiTest, ClickRulesThroughGroupsAndBlockingPanels) {
          panelObject = Rect("Panel", canvas, {0, 0}, {1280, 720})->gameObject();
          panelObject->AddComponent<Image>();
        },
-       [&] { DestroyImmediate(panelObject); }, "covered by Panel"},
+       [&] { DestroyImmediate(panelObject); }, "covered by Canvas/Panel"},
   };
   for (const Case& c : cases) {
     c.apply();
