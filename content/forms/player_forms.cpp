@@ -263,9 +263,11 @@ void BuildPlayerForms(Scene& scene) {
   deer->lionsButton = {FindChild(dragonButtons, "Bite"), FindChild(dragonButtons, "Claw")};
   dragonButtons->SetActive(false);
 
-  GameObject* power = Panel("PowerButtons", hud.hud, {1, 0.5f}, {-90, 80}, {140, 260});
-  ClickButton("Missile", power, {0, 60}, kSwitchColor, Call(lm, "MissileFire"));
-  HoldingButton("Laser", power, {0, -60}, kSwitchColor, Hold(lm, "LaserFire"));
+  // A row under the top bar's middle, clear of the switches, the pause button
+  // and the action cluster on the right.
+  GameObject* power = Panel("PowerButtons", hud.hud, {0.5f, 1}, {0, -135}, {260, 110});
+  ClickButton("Missile", power, {-65, 0}, kSwitchColor, Call(lm, "MissileFire"));
+  HoldingButton("Laser", power, {65, 0}, kSwitchColor, Hold(lm, "LaserFire"));
 
   GameObject* carControls = lm->robotCarControls.get();
   if (!carControls) {

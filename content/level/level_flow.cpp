@@ -441,7 +441,8 @@ void BuildLevelFlow(Scene& scene) {
   MakeHint(level, hud.hud, "TiltHint", start + Vector3(0, 1, -25), "Tilt to steer", true);
 
   if (levelNumber == 1 && session.mode == 1) {
-    GameObject* panel = UiObject("TutorialPanel", hud.canvas, {0.5f, 0}, {0.5f, 0}, {0, 120}, {760, 110});
+    // Above the row of power moves along the bottom.
+    GameObject* panel = UiObject("TutorialPanel", hud.canvas, {0.5f, 0}, {0.5f, 0}, {0, 230}, {760, 110});
     Image* backdrop = panel->AddComponent<Image>();
     backdrop->color = kPanelColor;
     // A hint over the play area: touches go through it to the controls and dialogs.
@@ -454,7 +455,7 @@ void BuildLevelFlow(Scene& scene) {
                       message, 30, {0, 0}, {720, 90});
       RectTransform* rt = RectOf(t->gameObject());
       rt->SetAnchors({0.5f, 0}, {0.5f, 0});
-      rt->SetAnchoredPosition({0, 120});
+      rt->SetAnchoredPosition({0, 230});
       t->gameObject()->SetActive(false);
       tutorial->Instruction.emplace_back(t->gameObject());
     }

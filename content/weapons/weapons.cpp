@@ -351,11 +351,12 @@ void PowerMoves(LevelManager* lm, GameObject* robot, GameObject* hud) {
     AddPowerMove(*controller, "StandAttack", "ActiveStandAttackEffect", 1.4f);
     AddPowerMove(*controller, "RotateKick", "ActiveRotateKickEffect", 1.2f);
   }
-  GameObject* panel = Ensure(hud, "PowerMoveButtons", {0, 0.5f}, {90, -60}, {140, 380});
+  // A row along the bottom between the joystick and the action cluster.
+  GameObject* panel = Ensure(hud, "PowerMoveButtons", {0.5f, 0}, {-40, 65}, {350, 110});
   const Color color(0.95f, 0.75f, 0.15f, 0.85f);
-  ClickButton(panel, "Power1", {0, 120}, color, Call(moves, "Power1"));
+  ClickButton(panel, "Power1", {-120, 0}, color, Call(moves, "Power1"));
   ClickButton(panel, "Power2", {0, 0}, color, Call(moves, "Power2"));
-  ClickButton(panel, "Power3", {0, -120}, color, Call(moves, "Power3"));
+  ClickButton(panel, "Power3", {120, 0}, color, Call(moves, "Power3"));
   if (lm && !lm->powerButtons) lm->powerButtons = panel;
 }
 
