@@ -10,15 +10,7 @@
 namespace ironshift {
 
 void CameraState1::Describe(Describer& d) {
-  d.Field("id", id);
-  d.Field("minAngle", minAngle);
-  d.Field("maxAngle", maxAngle);
-  d.Field("useDefualtPosition", useDefualtPosition);
-  d.Field("pivotPosition", pivotPosition);
-  d.Field("useDefualtCameraZ", useDefualtCameraZ);
-  d.Field("cameraZ", cameraZ);
-  d.Field("useDefualtFov", useDefualtFov);
-  d.Field("cameraFov", cameraFov);
+  CameraState::Describe(d);
   d.Field("updateType", updateType);
 }
 

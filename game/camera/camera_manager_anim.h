@@ -11,23 +11,16 @@
 #include "engine/math/vector3.h"
 #include "engine/physics/physics.h"
 #include "engine/render/camera.h"
+#include "game/camera/camera_manager.h"
 
 namespace ironshift {
 
 // The hook the follow camera runs in while a state is active.
 IRONSHIFT_ENUM(UpdateType, EveryFrame, AfterEveryFrame, EveryPhysicsStep);
 
-// A named camera set-up: tilt limits, pivot offset, arm length, field of view.
-struct CameraState1 {
-  std::string id;
-  float minAngle = 0.0f;
-  float maxAngle = 0.0f;
-  bool useDefualtPosition = false;
-  Vector3 pivotPosition;
-  bool useDefualtCameraZ = false;
-  float cameraZ = 0.0f;
-  bool useDefualtFov = false;
-  float cameraFov = 0.0f;
+// A named camera set-up: tilt limits, pivot offset, arm length, field of view
+// (those of the fixed-step camera's states), and the hook it runs in.
+struct CameraState1 : CameraState {
   UpdateType updateType = UpdateType::EveryFrame;
 
   void Describe(Describer& d);

@@ -97,6 +97,31 @@ void HeroCtrl::AirTimer() {
   }
 }
 
+void HeroCtrl::PressAttacks(bool inAttack1, bool inAttack2) {
+  Animator* anim = a.get();
+  if (doAtk1Down && !inAttack1) {
+    doAtk1Down = false;
+    anim->SetBool("Attack1", true);
+    anim->SetBool("Walking", false);
+    anim->SetBool("Sprinting", false);
+  } else if (doAtk2Down && !inAttack2) {
+    anim->SetBool("Attack2", true);
+    anim->SetBool("Walking", false);
+    anim->SetBool("Sprinting", false);
+  }
+}
+
+void HeroCtrl::ToggleWalkAndSprint(bool walking, bool sprinting) {
+  Animator* anim = a.get();
+  if (doWalk) {
+    anim->SetBool("Walking", !walking);
+    if (!walking) anim->SetBool("Sprinting", false);
+  } else if (doSprint) {
+    anim->SetBool("Sprinting", !sprinting);
+    if (!sprinting) anim->SetBool("Walking", false);
+  }
+}
+
 void HeroCtrl::BaseStep() {
   if (doCombat && canDrawHolster) {
     if (weaponState == WeaponState::None) return;
@@ -130,33 +155,8 @@ void HeroCtrl::BaseStep() {
     }
     if (!rb->isKinematic()) rb->SetVelocity(Vector3(0.0f, rb->velocity().y, 0.0f));
     if (canRotate && !doLShift) Turn();
-    if (weaponState != WeaponState::None) {
-      if (doAtk1Down && !st.IsName("PunchCombo.Punch1")) {
-        doAtk1Down = false;
-        a->SetBool("Attack1", true);
-        a->SetBool("Walking", false);
-        a->SetBool("Sprinting", false);
-      } else if (doAtk2Down && !st.IsName("KickCombo.Kick1")) {
-        a->SetBool("Attack2", true);
-        a->SetBool("Walking", false);
-        a->SetBool("Sprinting", false);
-      }
-    }
-    if (doWalk) {
-      if (st.IsName("WalkTree.TreeW")) {
-        a->SetBool("Walking", false);
-      } else {
-        a->SetBool("Walking", true);
-        a->SetBool("Sprinting", false);
-      }
-    } else if (doSprint) {
-      if (st.IsName("SprintTree.TreeS")) {
-        a->SetBool("Sprinting", false);
-      } else {
-        a->SetBool("Sprinting", true);
-        a->SetBool("Walking", false);
-      }
-    }
+    if (weaponState != WeaponState::None) PressAttacks(st.IsName("PunchCombo.Punch1"), st.IsName("KickCombo.Kick1"));
+    ToggleWalkAndSprint(st.IsName("WalkTree.TreeW"), st.IsName("SprintTree.TreeS"));
     WallGroundCheck();
     const Collider* ground = groundHit.collider.get();
     a->SetBool("Balancing", ground && ground->gameObject()->layer == 9);

@@ -163,6 +163,11 @@ class HeroCtrl : public Behaviour {
  private:
   float StepTime() const;
   void Turn();
+  // The attack presses and the walk and sprint toggles of the on-foot and
+  // combat steps; each step says which states already count as attacking,
+  // walking or sprinting.
+  void PressAttacks(bool inAttack1, bool inAttack2);
+  void ToggleWalkAndSprint(bool walking, bool sprinting);
   void BaseStep();
   void LandingTimer();
   void AirTimer();

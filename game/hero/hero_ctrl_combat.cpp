@@ -77,31 +77,8 @@ void HeroCtrl::CombatStep() {
     }
     if (!rb->isKinematic()) rb->SetVelocity(Vector3(0.0f, rb->velocity().y, 0.0f));
     if (canRotate && !doLShift) Turn();
-    if (doAtk1Down && !st.IsTag("Attack1")) {
-      doAtk1Down = false;
-      a->SetBool("Attack1", true);
-      a->SetBool("Walking", false);
-      a->SetBool("Sprinting", false);
-    } else if (doAtk2Down && !st.IsTag("Attack2")) {
-      a->SetBool("Attack2", true);
-      a->SetBool("Walking", false);
-      a->SetBool("Sprinting", false);
-    }
-    if (doWalk) {
-      if (st.IsTag("WalkTree")) {
-        a->SetBool("Walking", false);
-      } else {
-        a->SetBool("Walking", true);
-        a->SetBool("Sprinting", false);
-      }
-    } else if (doSprint) {
-      if (st.IsTag("SprintTree")) {
-        a->SetBool("Sprinting", false);
-      } else {
-        a->SetBool("Sprinting", true);
-        a->SetBool("Walking", false);
-      }
-    }
+    PressAttacks(st.IsTag("Attack1"), st.IsTag("Attack2"));
+    ToggleWalkAndSprint(st.IsTag("WalkTree"), st.IsTag("SprintTree"));
     WallGroundCheck();
     LandingTimer();
   } else {
