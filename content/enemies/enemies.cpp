@@ -22,6 +22,7 @@
 #include "engine/render/renderer.h"
 #include "engine/render/texture.h"
 #include "game/audio/sound_manager.h"
+#include "game/effects/effect_events.h"
 #include "game/camera/radar_system.h"
 #include "game/creatures/vehicles.h"
 #include "game/enemies/enemy_spawn_manager.h"
@@ -31,6 +32,7 @@
 #include "game/frontend/bus_selection.h"
 #include "game/level/hint_triggers.h"
 #include "game/level/level_manager.h"
+#include "game/weapons/hit_resolution.h"
 
 namespace ironshift {
 
@@ -101,7 +103,18 @@ GameObject* BulletTemplate() {
   Rigidbody* body = b->AddComponent<Rigidbody>();
   body->useGravity = false;
   body->SetMass(0.05f);
-  b->AddComponent<SphereCollider>();
+  // A trigger, so the bullet's own hit resolution sees the player it touches.
+  b->AddComponent<SphereCollider>()->SetIsTrigger(true);
+  GameObject* blast = GameObject::CreateTemplate("EnemyBulletBlast");
+  ParticleSystem* sparks = blast->AddComponent<ParticleSystem>();
+  sparks->main.startColor = Color(1, 0.3f, 0.1f, 1);
+  sparks->main.looping = false;
+  sparks->emission.bursts.push_back({0.0f, 20});
+  BulletScript* hit = b->AddComponent<BulletScript>();
+  hit->Damage = 10.0f;
+  hit->Explosive = blast;
+  // The gun only pushes its bullet; a miss is cleared after the bullet's life.
+  b->AddComponent<TimedDestroy>()->lifetime = BulletScript::kLifeSeconds;
   return b;
 }
 
@@ -235,6 +248,8 @@ void Turret(Transform* parent, Vector3 at, int index, Transform* target) {
   shooting->fireMuzzle = flash->AddComponent<ParticleSystem>();
   shooting->fireMuzzle->main.startColor = Color(1, 0.9f, 0.4f, 1);
   shooting->bulletHitEffect = GameObject::CreateTemplate("BulletHit");
+  // One clone per shot, ten a second while the laser rests on something.
+  shooting->bulletHitEffect->AddComponent<TimedDestroy>()->lifetime = 0.5f;
   t->AddComponent<TurretHealth>();
   t->AddComponent<RaycastHandler>()->startPoint = laser->transform();
   TurretRotation* rotation = t->AddComponent<TurretRotation>();

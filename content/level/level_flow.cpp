@@ -454,8 +454,10 @@ void BuildLevelFlow(Scene& scene) {
       Text* t = Label(hud.canvas, std::string("TutorialMessage") + std::to_string(tutorial->Instruction.size() + 1),
                       message, 30, {0, 0}, {720, 90});
       RectTransform* rt = RectOf(t->gameObject());
+      // Pivoted at the bottom like its backdrop and centred in it, not on its lower edge.
       rt->SetAnchors({0.5f, 0}, {0.5f, 0});
-      rt->SetAnchoredPosition({0, 230});
+      rt->SetPivot({0.5f, 0});
+      rt->SetAnchoredPosition({0, 240});
       t->gameObject()->SetActive(false);
       tutorial->Instruction.emplace_back(t->gameObject());
     }
