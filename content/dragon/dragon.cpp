@@ -102,7 +102,7 @@ std::shared_ptr<AnimationClip> Strike(const char* name, const char* bone, Quater
 std::shared_ptr<AnimatorController> DragonAnimatorController() {
   static std::shared_ptr<AnimatorController> controller = [] {
     auto c = AnimatorController::Create("Dragon");
-    c->AddFloat("vertical").AddFloat("horizontal").AddBool("onAir");
+    c->AddFloat("vertical").AddFloat("horizontal").AddBool("onAir").AddBool("Fire");
     c->AddTrigger("Attack1").AddTrigger("Attack2").AddTrigger("Creep").AddTrigger("Jump").AddTrigger("Died");
 
     auto idle = AnimationClip::Create("DragonIdle", 2.0f, true);
