@@ -281,6 +281,11 @@ std::shared_ptr<Texture2D> Dot(const char* name, int size, Color32 c) { return T
 
 }  // namespace
 
+void FollowPlayerForm::Update() {
+  GameObject* form = LevelManager::Instance()->PlayerMain.get();
+  if (form && form->activeInHierarchy()) transform()->SetPosition(form->transform()->position());
+}
+
 void BuildEnemies(Scene& scene) { BuildEnemies(scene, EnemyLayout{}); }
 
 void BuildEnemies(Scene& scene, const EnemyLayout& layout) {
@@ -301,7 +306,15 @@ void BuildEnemies(Scene& scene, const EnemyLayout& layout) {
 
   LevelManager* level = InScene<LevelManager>(scene);
   GameObject* player = level ? level->PlayerMain.get() : nullptr;
-  Transform* target = player ? player->transform() : nullptr;
+  // The turrets aim at a mark that stays on whichever form is in play, so
+  // they keep firing at the dragon or the car after a switch.
+  Transform* target = nullptr;
+  if (player) {
+    GameObject* mark = GameObject::Create("PlayerMark", root->transform());
+    mark->transform()->SetPosition(player->transform()->position());
+    mark->AddComponent<FollowPlayerForm>();
+    target = mark->transform();
+  }
 
   GameObject* wreck = CarWreck();
   GameObject* traffic = GameObject::Create("Traffic", root->transform());

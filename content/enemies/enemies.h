@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/core/component.h"
 #include "engine/core/scene.h"
 #include "engine/math/vector3.h"
 
@@ -14,6 +15,12 @@ struct EnemyLayout {
   float trafficLoopSize = 120.0f;
   Vector3 airportOrigin{300.0f, 0.0f, 0.0f};
   Vector3 spotPosition{0.0f, 0.0f, 150.0f};
+};
+
+// Keeps its object on the player form in play (the level manager's PlayerMain).
+class FollowPlayerForm : public Behaviour {
+ public:
+  void Update() override;
 };
 
 // Soldiers, traffic, turrets, the airport, the mech robot, the gun vehicle and

@@ -29,5 +29,19 @@ TEST_F(BuildEnemiesTest, AnEmptySceneGetsFiveTurretsTrafficAndSoldierTemplates) 
   EXPECT_EQ(lm.Objectives, 0);
 }
 
+TEST_F(BuildEnemiesTest, TurretsKeepAimingAtTheFormInPlayAfterASwitch) {
+  LevelManager& lm = Play();
+  GameObject* other = GameObject::Create("OtherForm");
+  other->transform()->SetPosition({12, 3, -7});
+  lm.PlayerMain->SetActive(false);
+  lm.PlayerMain = other;
+  Run(0.1f);
+  for (TurretController* t : FindObjectsOfType<TurretController>()) {
+    Vector3 aim = t->_Shooting->target->position();
+    EXPECT_NEAR(aim.x, 12, 1e-4);
+    EXPECT_NEAR(aim.z, -7, 1e-4);
+  }
+}
+
 }  // namespace
 }  // namespace ironshift::testing
