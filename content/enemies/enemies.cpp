@@ -1,5 +1,7 @@
 #include "content/enemies/enemies.h"
 
+#include "content/assets/scene_kit.h"
+
 #include <cmath>
 #include <memory>
 #include <string>
@@ -270,13 +272,6 @@ void Turret(Transform* parent, Vector3 at, int index, Transform* target) {
 
 // The scene being built is not the active one yet, so its objects are found
 // from its roots.
-template <class T>
-T* InScene(Scene& scene) {
-  for (Transform* root : scene.roots())
-    if (T* found = root->gameObject()->GetComponentInChildren<T>(true)) return found;
-  return nullptr;
-}
-
 std::shared_ptr<Texture2D> Dot(const char* name, int size, Color32 c) { return Texture2D::Create(name, size, size, c); }
 
 }  // namespace
@@ -301,10 +296,10 @@ void BuildEnemies(Scene& scene, const EnemyLayout& layout) {
   GameObject* melee = SoldierTemplate("MeleeSoldier", Patrol::EnemyType::Melee, false, bullet);
   GameObject* ranged = SoldierTemplate("RangedSoldier", Patrol::EnemyType::Range, false, bullet);
   GameObject* heli = SoldierTemplate("HelicopterSoldier", Patrol::EnemyType::Range, true, bullet);
-  if (EnemySpawnManager* spawner = InScene<EnemySpawnManager>(scene))
+  if (EnemySpawnManager* spawner = FindInScene<EnemySpawnManager>(scene))
     spawner->enemies = {melee, ranged, melee, heli};
 
-  LevelManager* level = InScene<LevelManager>(scene);
+  LevelManager* level = FindInScene<LevelManager>(scene);
   GameObject* player = level ? level->PlayerMain.get() : nullptr;
   // The turrets aim at a mark that stays on whichever form is in play, so
   // they keep firing at the dragon or the car after a switch.

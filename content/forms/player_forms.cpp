@@ -1,5 +1,7 @@
 #include "content/forms/player_forms.h"
 
+#include "content/assets/scene_kit.h"
+
 #include <functional>
 #include <string>
 #include <string_view>
@@ -37,46 +39,13 @@ GameObject* FindRoot(Scene& scene, std::string_view name) {
   return nullptr;
 }
 
-GameObject* FindChild(GameObject* parent, std::string_view name) {
-  Transform* t = parent->transform()->Find(name);
-  return t ? t->gameObject() : nullptr;
-}
-
 GameObject* Ensure(GameObject* parent, const std::string& name, const std::function<GameObject*()>& make) {
   if (GameObject* found = FindChild(parent, name)) return found;
   return make();
 }
 
-LevelManager* FindLevelManager(Scene& scene) {
-  for (GameObject* root : scene.rootGameObjects())
-    if (auto* lm = root->GetComponentInChildren<LevelManager>(true)) return lm;
-  return nullptr;
-}
-
-GameObject* UiObject(const std::string& name, GameObject* parent, Vector2 anchor, Vector2 pos, Vector2 size) {
-  GameObject* go = GameObject::CreateWith<RectTransform>(name, parent->transform());
-  auto* rt = static_cast<RectTransform*>(go->transform());
-  rt->SetAnchors(anchor, anchor);
-  rt->SetPivot({0.5f, 0.5f});
-  rt->SetAnchoredPosition(pos);
-  rt->SetSizeDelta(size);
-  return go;
-}
-
 GameObject* Panel(const std::string& name, GameObject* parent, Vector2 anchor, Vector2 pos, Vector2 size) {
   return UiObject(name, parent, anchor, pos, size);
-}
-
-void Caption(GameObject* button, const std::string& text) {
-  GameObject* go = GameObject::CreateWith<RectTransform>("Text", button->transform());
-  auto* rt = static_cast<RectTransform*>(go->transform());
-  rt->SetAnchors({0, 0}, {1, 1});
-  rt->SetSizeDelta({0, 0});
-  Text* t = go->AddComponent<Text>();
-  t->text = text;
-  t->fontSize = 20;
-  t->alignment = TextAnchor::MiddleCenter;
-  t->raycastTarget = false;
 }
 
 GameObject* Round(const std::string& name, GameObject* parent, Vector2 pos, Color color, float size = 110) {
@@ -183,7 +152,7 @@ void ListenOnCamera(GameObject* camera) {
 }  // namespace
 
 void BuildPlayerForms(Scene& scene) {
-  LevelManager* lm = FindLevelManager(scene);
+  LevelManager* lm = FindInScene<LevelManager>(scene);
   if (!lm) {
     Log::Error("BuildPlayerForms: no LevelManager in the scene; build the level flow first");
     return;

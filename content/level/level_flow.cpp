@@ -1,5 +1,7 @@
 #include "content/level/level_flow.h"
 
+#include "content/assets/scene_kit.h"
+
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -61,15 +63,10 @@ GameObject* FindTagged(Scene& scene, std::string_view tag) {
   return nullptr;
 }
 
-GameObject* FindChild(GameObject* parent, std::string_view name) {
-  Transform* t = parent->transform()->Find(name);
-  return t ? t->gameObject() : nullptr;
-}
-
 RectTransform* RectOf(GameObject* go) { return static_cast<RectTransform*>(go->transform()); }
 
 // A UI rectangle anchored in its parent; pos is from the anchors' reference point.
-GameObject* UiObject(const std::string& name, GameObject* parent, Vector2 anchorMin, Vector2 anchorMax, Vector2 pos,
+GameObject* UiRect(const std::string& name, GameObject* parent, Vector2 anchorMin, Vector2 anchorMax, Vector2 pos,
                      Vector2 size) {
   GameObject* go = GameObject::CreateWith<RectTransform>(name, parent ? parent->transform() : nullptr);
   RectTransform* rt = RectOf(go);
@@ -81,7 +78,7 @@ GameObject* UiObject(const std::string& name, GameObject* parent, Vector2 anchor
 }
 
 GameObject* Stretched(const std::string& name, GameObject* parent) {
-  return UiObject(name, parent, {0, 0}, {1, 1}, {0, 0}, {0, 0});
+  return UiRect(name, parent, {0, 0}, {1, 1}, {0, 0}, {0, 0});
 }
 
 Text* AddText(GameObject* go, const std::string& text, int fontSize, TextAnchor alignment = TextAnchor::MiddleCenter) {
@@ -95,13 +92,13 @@ Text* AddText(GameObject* go, const std::string& text, int fontSize, TextAnchor 
 
 Text* Label(GameObject* parent, const std::string& name, const std::string& text, int fontSize, Vector2 pos,
             Vector2 size) {
-  return AddText(UiObject(name, parent, {0.5f, 0.5f}, {0.5f, 0.5f}, pos, size), text, fontSize);
+  return AddText(UiRect(name, parent, {0.5f, 0.5f}, {0.5f, 0.5f}, pos, size), text, fontSize);
 }
 
 // A button whose clicks run operations of the level manager, by name.
 Button* AddButton(GameObject* parent, const std::string& name, const std::string& caption, Vector2 pos,
                   const std::vector<PersistentCall>& calls) {
-  GameObject* go = UiObject(name, parent, {0.5f, 0.5f}, {0.5f, 0.5f}, pos, {220, 64});
+  GameObject* go = UiRect(name, parent, {0.5f, 0.5f}, {0.5f, 0.5f}, pos, {220, 64});
   Image* background = go->AddComponent<Image>();
   background->color = kButtonColor;
   Button* button = go->AddComponent<Button>();
@@ -186,10 +183,10 @@ Hud FindOrMakeHud(Scene& scene) {
     h.canvas->AddComponent<Canvas>();
   }
   h.hud = Ensure(h.canvas, "HUD", [&] { return Stretched("HUD", h.canvas); });
-  GameObject* top = Ensure(h.hud, "TopBar", [&] { return UiObject("TopBar", h.hud, {0, 1}, {1, 1}, {0, -40}, {0, 80}); });
+  GameObject* top = Ensure(h.hud, "TopBar", [&] { return UiRect("TopBar", h.hud, {0, 1}, {1, 1}, {0, -40}, {0, 80}); });
   auto text = [&](const char* name, Vector2 anchor, const char* initial) {
     GameObject* go = Ensure(top, name, [&] {
-      GameObject* made = UiObject(name, top, anchor, anchor, {0, 0}, {260, 60});
+      GameObject* made = UiRect(name, top, anchor, anchor, {0, 0}, {260, 60});
       AddText(made, initial, 30);
       return made;
     });
@@ -199,23 +196,23 @@ Hud FindOrMakeHud(Scene& scene) {
   h.score = text("ScoreText", {0.15f, 0.5f}, "0");
   h.coins = text("CoinsText", {0.85f, 0.5f}, "0");
   Ensure(h.hud, "Joystick", [&] {
-    GameObject* stick = UiObject("Joystick", h.hud, {0, 0}, {0, 0}, {170, 170}, {240, 240});
+    GameObject* stick = UiRect("Joystick", h.hud, {0, 0}, {0, 0}, {170, 170}, {240, 240});
     stick->AddComponent<Image>()->color = Color(1, 1, 1, 0.25f);
-    GameObject* knob = UiObject("Knob", stick, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {100, 100});
+    GameObject* knob = UiRect("Knob", stick, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {100, 100});
     knob->AddComponent<Image>()->color = Color(1, 1, 1, 0.6f);
     stick->AddComponent<TouchJoystick>()->knob = RectOf(knob);
     return stick;
   });
   Ensure(h.hud, "LookPad", [&] {
-    GameObject* pad = UiObject("LookPad", h.hud, {0.5f, 0}, {1, 1}, {0, 0}, {0, -160});
+    GameObject* pad = UiRect("LookPad", h.hud, {0.5f, 0}, {1, 1}, {0, 0}, {0, -160});
     pad->AddComponent<Image>()->color = Color(1, 1, 1, 0.0f);
     pad->AddComponent<TouchPad>();
     return pad;
   });
   h.buttons = Ensure(h.hud, "Buttons", [&] {
-    GameObject* buttons = UiObject("Buttons", h.hud, {1, 0}, {1, 0}, {-200, 200}, {360, 360});
+    GameObject* buttons = UiRect("Buttons", h.hud, {1, 0}, {1, 0}, {-200, 200}, {360, 360});
     auto touch = [&](const char* name, const char* input, Vector2 pos) {
-      GameObject* b = UiObject(name, buttons, {0.5f, 0.5f}, {0.5f, 0.5f}, pos, {120, 120});
+      GameObject* b = UiRect(name, buttons, {0.5f, 0.5f}, {0.5f, 0.5f}, pos, {120, 120});
       b->AddComponent<Image>()->color = Color(1, 0.4f, 0.2f, 0.7f);
       b->AddComponent<TouchButton>()->buttonName = input;
       AddText(Stretched("Text", b), name, 20);
@@ -254,7 +251,7 @@ GameObject* MakeStandInPlayer(GameObject* parent) {
 
 GameObject* MakeHint(GameObject* level, GameObject* hud, const char* name, Vector3 at, const char* message,
                      bool tilt) {
-  GameObject* text = UiObject(std::string(name) + "Text", hud, {0.5f, 0.7f}, {0.5f, 0.7f}, {0, 0}, {700, 70});
+  GameObject* text = UiRect(std::string(name) + "Text", hud, {0.5f, 0.7f}, {0.5f, 0.7f}, {0, 0}, {700, 70});
   AddText(text, message, 36)->color = Color(1.0f, 0.9f, 0.2f, 1.0f);
   text->SetActive(false);
   GameObject* volume = GameObject::Create(name, level->transform());
@@ -338,9 +335,9 @@ void BuildLevelFlow(Scene& scene) {
   GameObject* levelObject = GameObject::Create("LevelManager", level->transform());
   LevelManager* lm = levelObject->AddComponent<LevelManager>();
 
-  GameObject* gunIcon = UiObject("GunIcon", hud.hud, {0, 1}, {0, 1}, {90, -130}, {90, 90});
+  GameObject* gunIcon = UiRect("GunIcon", hud.hud, {0, 1}, {0, 1}, {90, -130}, {90, 90});
   gunIcon->AddComponent<Image>()->color = Color(0.9f, 0.9f, 0.9f, 0.8f);
-  GameObject* crossHair = UiObject("CrossHair", hud.hud, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {24, 24});
+  GameObject* crossHair = UiRect("CrossHair", hud.hud, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {24, 24});
   crossHair->AddComponent<Image>()->color = Color(1, 1, 1, 0.7f);
   GameObject* carControls = Stretched("CarControls", hud.hud);
   carControls->SetActive(false);
@@ -350,7 +347,7 @@ void BuildLevelFlow(Scene& scene) {
 
   GameObject* pauseMenu = nullptr;
   {
-    GameObject* pause = UiObject("PauseButton", hud.hud, {1, 1}, {1, 1}, {-70, -130}, {90, 70});
+    GameObject* pause = UiRect("PauseButton", hud.hud, {1, 1}, {1, 1}, {-70, -130}, {90, 70});
     pause->AddComponent<Image>()->color = kButtonColor;
     Button* button = pause->AddComponent<Button>();
     AddText(Stretched("Text", pause), "II", 30);
@@ -442,7 +439,7 @@ void BuildLevelFlow(Scene& scene) {
 
   if (levelNumber == 1 && session.mode == 1) {
     // Above the row of power moves along the bottom.
-    GameObject* panel = UiObject("TutorialPanel", hud.canvas, {0.5f, 0}, {0.5f, 0}, {0, 230}, {760, 110});
+    GameObject* panel = UiRect("TutorialPanel", hud.canvas, {0.5f, 0}, {0.5f, 0}, {0, 230}, {760, 110});
     Image* backdrop = panel->AddComponent<Image>();
     backdrop->color = kPanelColor;
     // A hint over the play area: touches go through it to the controls and dialogs.

@@ -1,5 +1,7 @@
 #include "content/weapons/weapons.h"
 
+#include "content/assets/scene_kit.h"
+
 #include <memory>
 #include <string>
 #include <string_view>
@@ -50,44 +52,14 @@ GameObject* FindRoot(Scene& scene, std::string_view name) {
   return nullptr;
 }
 
-// Searched in the scene being built, which is not yet the loaded one.
-template <class T>
-T* FindInScene(Scene& scene) {
-  for (GameObject* root : scene.rootGameObjects())
-    if (T* found = root->GetComponentInChildren<T>(true)) return found;
-  return nullptr;
-}
-
-GameObject* FindChild(GameObject* parent, std::string_view name) {
-  Transform* t = parent ? parent->transform()->Find(name) : nullptr;
-  return t ? t->gameObject() : nullptr;
-}
-
-GameObject* UiObject(const std::string& name, GameObject* parent, Vector2 anchor, Vector2 pos, Vector2 size) {
-  GameObject* go = GameObject::CreateWith<RectTransform>(name, parent->transform());
-  auto* rt = static_cast<RectTransform*>(go->transform());
-  rt->SetAnchors(anchor, anchor);
-  rt->SetPivot(anchor);
-  rt->SetAnchoredPosition(pos);
-  rt->SetSizeDelta(size);
-  return go;
+// Weapon widgets turn about their anchor, so pos is from that corner or edge.
+GameObject* AnchoredUi(const std::string& name, GameObject* parent, Vector2 anchor, Vector2 pos, Vector2 size) {
+  return UiObject(name, parent, anchor, pos, size, anchor);
 }
 
 GameObject* Ensure(GameObject* parent, const std::string& name, Vector2 anchor, Vector2 pos, Vector2 size) {
   if (GameObject* found = FindChild(parent, name)) return found;
-  return UiObject(name, parent, anchor, pos, size);
-}
-
-void Caption(GameObject* button, const std::string& text) {
-  GameObject* go = GameObject::CreateWith<RectTransform>("Text", button->transform());
-  auto* rt = static_cast<RectTransform*>(go->transform());
-  rt->SetAnchors({0, 0}, {1, 1});
-  rt->SetSizeDelta({0, 0});
-  Text* t = go->AddComponent<Text>();
-  t->text = text;
-  t->fontSize = 20;
-  t->alignment = TextAnchor::MiddleCenter;
-  t->raycastTarget = false;
+  return AnchoredUi(name, parent, anchor, pos, size);
 }
 
 PersistentCall Call(Component* target, std::string operation, bool passValue = false) {
@@ -100,7 +72,7 @@ PersistentCall Call(Component* target, std::string operation, bool passValue = f
 
 Button* ClickButton(GameObject* panel, const std::string& name, Vector2 pos, Color color, PersistentCall call) {
   if (GameObject* existing = FindChild(panel, name)) return existing->GetComponent<Button>();
-  GameObject* go = UiObject(name, panel, {0.5f, 0.5f}, pos, {110, 110});
+  GameObject* go = AnchoredUi(name, panel, {0.5f, 0.5f}, pos, {110, 110});
   Image* image = go->AddComponent<Image>();
   image->color = color;
   Button* button = go->AddComponent<Button>();
@@ -283,11 +255,11 @@ void ArmCar(GameObject* car, GameObject* bolt, GameObject* missile, GameObject* 
   gun->FireSound = Clip("GunShot", 0.08f, 180.0f, 0.7f);
   GameObject* panel = FindChild(hud, "CarShooting");
   if (!panel) {
-    panel = UiObject("CarShooting", hud, {1, 0}, {-130, 330}, {140, 140});
+    panel = AnchoredUi("CarShooting", hud, {1, 0}, {-130, 330}, {140, 140});
     panel->SetActive(false);
   }
   if (FindChild(panel, "CarGunButton")) return;
-  GameObject* go = UiObject("CarGunButton", panel, {0.5f, 0.5f}, {0, 0}, {120, 120});
+  GameObject* go = AnchoredUi("CarGunButton", panel, {0.5f, 0.5f}, {0, 0}, {120, 120});
   go->AddComponent<Image>()->color = Color(0.9f, 0.3f, 0.2f, 0.8f);
   HoldButton* hold = go->AddComponent<HoldButton>();
   hold->onHold.AddPersistentCall(Call(gun, "StartShooting", true));
@@ -414,7 +386,7 @@ void BuildWeapons(Scene& scene, const std::vector<Vector3>& pickUpSpots) {
     canvas->AddComponent<Canvas>();
   }
   GameObject* hud = FindChild(canvas, "HUD");
-  if (!hud) hud = UiObject("HUD", canvas, {0.5f, 0.5f}, {0, 0}, {1920, 1080});
+  if (!hud) hud = AnchoredUi("HUD", canvas, {0.5f, 0.5f}, {0, 0}, {1920, 1080});
   GameObject* buttons = Ensure(hud, "Buttons", {1, 0}, {-200, 200}, {360, 360});
   GameObject* level = FindRoot(scene, "Level");
   if (!level) level = GameObject::Create("Level");
@@ -450,14 +422,14 @@ void BuildWeapons(Scene& scene, const std::vector<Vector3>& pickUpSpots) {
     const Color color(0.35f, 0.6f, 1.0f, 0.85f);
     ClickButton(panel, "Missile", {0, 60}, color, Call(lm, "MissileFire"));
     if (!FindChild(panel, "Laser")) {
-      GameObject* go = UiObject("Laser", panel, {0.5f, 0.5f}, {0, -60}, {110, 110});
+      GameObject* go = AnchoredUi("Laser", panel, {0.5f, 0.5f}, {0, -60}, {110, 110});
       go->AddComponent<Image>()->color = color;
       go->AddComponent<HoldButton>()->onHold.AddPersistentCall(Call(lm, "LaserFire", true));
       Caption(go, "Laser");
     }
   }
   if (!FindChild(buttons, "Fire")) {
-    GameObject* fire = UiObject("Fire", buttons, {0.5f, 0.5f}, {70, -40}, {120, 120});
+    GameObject* fire = AnchoredUi("Fire", buttons, {0.5f, 0.5f}, {70, -40}, {120, 120});
     fire->AddComponent<Image>()->color = Color(1, 0.4f, 0.2f, 0.7f);
     fire->AddComponent<TouchButton>()->buttonName = "Fire";
     Caption(fire, "Fire");
@@ -466,7 +438,7 @@ void BuildWeapons(Scene& scene, const std::vector<Vector3>& pickUpSpots) {
   // Aiming: the marker over the target and the centre cross-hair.
   GameObject* crossHairObject = lm && lm->CrossHire ? lm->CrossHire.get() : FindChild(hud, "CrossHair");
   if (!crossHairObject) {
-    crossHairObject = UiObject("CrossHair", hud, {0.5f, 0.5f}, {0, 0}, {24, 24});
+    crossHairObject = AnchoredUi("CrossHair", hud, {0.5f, 0.5f}, {0, 0}, {24, 24});
     crossHairObject->AddComponent<Image>()->color = Color(1, 1, 1, 0.7f);
   }
   GameObject* marker = Ensure(hud, "AimMarker", {0, 0}, {0, 0}, {64, 64});
