@@ -1,7 +1,10 @@
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "content/city/gameplay_scene.h"
 #include "engine/core/engine.h"
@@ -39,40 +42,88 @@ struct CityRig {
     engine->RunFrames(40);
     return true;
   }
+
+  // The floor: the triangles the engine drew in its last frame, in world
+  // space, in one buffer, seen from the same camera.
+  std::unique_ptr<GlFlatBatch> Floor(Matrix4x4& viewProjection) {
+    std::vector<Vector3> triangles;
+    for (const RenderSystem::ViewRecord& v : engine->GetSystem<RenderSystem>()->lastViews()) {
+      viewProjection = v.view.projection * v.view.view;
+      for (const DrawItem& item : v.items) {
+        if (!item.mesh) continue;
+        for (int32_t i : item.mesh->GetTriangles(item.submesh))
+          triangles.push_back(item.model.MultiplyPoint3x4(item.mesh->vertices[static_cast<std::size_t>(i)]));
+      }
+    }
+    return GlFlatBatch::Create(triangles, 1280, 720, error);
+  }
+
+  void EngineFrame() {
+    engine->Frame();
+    gl->Finish();
+  }
+
   ~CityRig() {
     engine.reset();
     window.reset();
   }
 };
 
+struct Interleaved {
+  double ratio = 0, measuredSeconds = 0, floorSeconds = 0;
+};
+
+// Medians over many rounds of a batch of `measured` against a batch of
+// `floor` run back to back, so a busy machine slows both alike.
+template <class F, class G>
+Interleaved InterleavedRatio(F&& measured, G&& floor, int batch, int rounds) {
+  auto time = [batch](auto& f) {
+    auto a = std::chrono::steady_clock::now();
+    for (int i = 0; i < batch; ++i) f();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - a).count() / batch;
+  };
+  std::vector<double> ratios, measuredTimes, floorTimes;
+  for (int r = 0; r < rounds; ++r) {
+    floorTimes.push_back(time(floor));
+    measuredTimes.push_back(time(measured));
+    ratios.push_back(measuredTimes.back() / floorTimes.back());
+  }
+  auto median = [](std::vector<double>& v) {
+    std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+    return v[v.size() / 2];
+  };
+  return {median(ratios), median(measuredTimes), median(floorTimes)};
+}
+
 void CityEngine(benchmark::State& state) {
   CityRig rig;
   if (!rig.Open()) return state.SkipWithError(rig.error.c_str());
-  for (auto _ : state) {
-    rig.engine->Frame();
-    rig.gl->Finish();
-  }
-  state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
-  state.counters["drawCalls"] = rig.gl->drawCallsLastFrame();
-  state.counters["triangles"] = rig.gl->lastFrame().triangles;
-  state.counters["drawItems"] = rig.gl->lastFrame().drawItems;
+  Matrix4x4 viewProjection;
+  auto floor = rig.Floor(viewProjection);
+  if (!floor) return state.SkipWithError(rig.error.c_str());
+  for (auto _ : state) rig.EngineFrame();
+  const int drawCalls = rig.gl->drawCallsLastFrame();
+  const RenderStats stats = rig.gl->lastFrame();
+  const Interleaved r = InterleavedRatio([&] { rig.EngineFrame(); },
+                                         [&] {
+                                           floor->Draw(viewProjection);
+                                           floor->Finish();
+                                         },
+                                         3, 41);
+  state.counters["ratio"] = r.ratio;
+  state.counters["engineMs"] = r.measuredSeconds * 1e3;
+  state.counters["floorMs"] = r.floorSeconds * 1e3;
+  state.counters["fps"] = 1.0 / r.measuredSeconds;
+  state.counters["drawCalls"] = drawCalls;
+  state.counters["triangles"] = stats.triangles;
+  state.counters["drawItems"] = stats.drawItems;
 }
 
 void CityFloor(benchmark::State& state) {
   CityRig rig;
   if (!rig.Open()) return state.SkipWithError(rig.error.c_str());
-  // The triangles the engine drew in its last frame, in world space, in one buffer.
-  std::vector<Vector3> triangles;
   Matrix4x4 viewProjection;
-  for (const RenderSystem::ViewRecord& v : rig.engine->GetSystem<RenderSystem>()->lastViews()) {
-    viewProjection = v.view.projection * v.view.view;
-    for (const DrawItem& item : v.items) {
-      if (!item.mesh) continue;
-      for (int32_t i : item.mesh->GetTriangles(item.submesh))
-        triangles.push_back(item.model.MultiplyPoint3x4(item.mesh->vertices[static_cast<std::size_t>(i)]));
-    }
-  }
-  auto floor = GlFlatBatch::Create(triangles, 1280, 720, rig.error);
+  auto floor = rig.Floor(viewProjection);
   if (!floor) return state.SkipWithError(rig.error.c_str());
   for (auto _ : state) {
     floor->Draw(viewProjection);
@@ -80,7 +131,6 @@ void CityFloor(benchmark::State& state) {
   }
   state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
   state.counters["drawCalls"] = 1;
-  state.counters["triangles"] = static_cast<double>(triangles.size() / 3);
 }
 
 BENCHMARK(CityEngine)->Name("Frame/City720p/engine")->Unit(benchmark::kMillisecond)->UseRealTime();

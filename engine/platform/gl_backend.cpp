@@ -39,7 +39,9 @@ struct Vertex {
   float r, g, b, a;
 };
 
-const char* kMainVertex = R"(#version 330 core
+// The lit shader's body; each combination of the features below is compiled
+// as its own program, since llvmpipe pays for every branch a pixel could take.
+const char* kMainVertex = R"(
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec2 aUv;
@@ -49,82 +51,98 @@ uniform mat4 uViewProj;
 uniform mat4 uLightViewProj;
 uniform mat3 uNormalMat;
 uniform vec4 uUvST;
-out vec3 vWorld;
+uniform vec4 uColor;
+uniform vec3 uSkyAmbient;
+uniform vec3 uGroundAmbient;
+uniform vec3 uCamPos;
+out vec3 vFromCam;
 out vec3 vNormal;
 out vec2 vUv;
 out vec4 vColor;
-out vec4 vLight;
+out vec3 vShadow;
+out vec3 vAmbient;
 void main() {
   vec4 w = uModel * vec4(aPos, 1.0);
-  vWorld = w.xyz;
+  // Everything below is linear across a triangle, so it is worked out here
+  // once a vertex instead of once a pixel.
+  vFromCam = w.xyz - uCamPos;
   vNormal = uNormalMat * aNormal;
   vUv = aUv * uUvST.xy + uUvST.zw;
-  vColor = aColor;
-  vLight = uLightViewProj * w;
+  vColor = aColor * uColor;
+  // The sun's projection is orthographic: no divide.
+  vShadow = (uLightViewProj * w).xyz * 0.5 + 0.5;
+  float up = dot(vNormal, vNormal) > 0.0 ? normalize(vNormal).y : 0.0;
+  vAmbient = mix(uGroundAmbient, uSkyAmbient, up * 0.5 + 0.5);
   gl_Position = uViewProj * w;
 }
 )";
 
-const char* kMainFragment = R"(#version 330 core
-in vec3 vWorld;
+const char* kMainFragment = R"(
+in vec3 vFromCam;
 in vec3 vNormal;
 in vec2 vUv;
 in vec4 vColor;
-in vec4 vLight;
-uniform vec4 uColor;
+in vec3 vShadow;
+in vec3 vAmbient;
 uniform sampler2D uTex;
 uniform sampler2DShadow uShadow;
-uniform int uTexMode;
-uniform int uLit;
-uniform int uShadowOn;
 uniform float uShadowStrength;
 uniform float uShadowTexel;
 uniform vec3 uSunDir;
 uniform vec3 uSunColor;
-uniform vec3 uSkyAmbient;
-uniform vec3 uGroundAmbient;
-uniform vec3 uCamPos;
-uniform int uFogMode;
 uniform vec3 uFogColor;
 uniform vec3 uFogParams;
 uniform float uAlphaCutoff;
-uniform int uRound;
 out vec4 frag;
 
-float Shadow(vec3 n) {
-  if (uShadowOn == 0) return 1.0;
-  vec3 p = vLight.xyz / vLight.w * 0.5 + 0.5;
+#if SHADOW
+float Shadow(float ndl) {
+  vec3 p = vShadow;
   if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
-  float bias = uShadowTexel * (1.5 + 3.0 * (1.0 - clamp(dot(n, uSunDir), 0.0, 1.0)));
+  float bias = uShadowTexel * (1.5 + 3.0 * (1.0 - ndl));
   // One linear-filtered compare: the hardware blends the four nearest texels.
   float lit = texture(uShadow, vec3(p.xy, p.z - bias));
   return mix(1.0 - uShadowStrength, 1.0, lit);
 }
+#endif
 
 void main() {
-  vec4 t = texture(uTex, vUv);
-  if (uTexMode == 1) t = vec4(1.0, 1.0, 1.0, t.r);
-  vec4 base = t * uColor * vColor;
-  if (uRound == 1) {
-    float d = length(vUv * 2.0 - 1.0);
-    base.a *= clamp(1.0 - d, 0.0, 1.0) * 1.6;
-  }
+#if TEXMODE == 2
+  vec4 base = vColor;
+#elif TEXMODE == 1
+  vec4 base = vec4(vColor.rgb, vColor.a * texture(uTex, vUv).r);
+#else
+  vec4 base = texture(uTex, vUv) * vColor;
+#endif
+#if ROUND
+  float d = length(vUv * 2.0 - 1.0);
+  base.a *= clamp(1.0 - d, 0.0, 1.0) * 1.6;
+#endif
+#if ALPHA_TEST
   if (base.a < uAlphaCutoff) discard;
+#endif
   vec3 c = base.rgb;
-  if (uLit == 1) {
-    vec3 n = normalize(vNormal);
-    float ndl = max(dot(n, uSunDir), 0.0);
-    vec3 ambient = mix(uGroundAmbient, uSkyAmbient, n.y * 0.5 + 0.5);
-    c *= ambient + uSunColor * ndl * Shadow(n);
-  }
-  if (uFogMode > 0) {
-    float d = length(vWorld - uCamPos);
-    float f = 1.0;
-    if (uFogMode == 1) f = (uFogParams.z - d) / max(uFogParams.z - uFogParams.y, 0.001);
-    else if (uFogMode == 2) f = exp(-uFogParams.x * d);
-    else f = exp(-(uFogParams.x * d) * (uFogParams.x * d));
-    c = mix(uFogColor, c, clamp(f, 0.0, 1.0));
-  }
+#if LIT
+  vec3 n = normalize(vNormal);
+  float ndl = max(dot(n, uSunDir), 0.0);
+  vec3 sun = uSunColor * ndl;
+#if SHADOW
+  // Faces turned from the sun get no sunlight to shadow.
+  if (ndl > 0.0) sun *= Shadow(ndl);
+#endif
+  c *= vAmbient + sun;
+#endif
+#if FOG > 0
+  float dist = length(vFromCam);
+#if FOG == 1
+  float f = (uFogParams.z - dist) / max(uFogParams.z - uFogParams.y, 0.001);
+#elif FOG == 2
+  float f = exp(-uFogParams.x * dist);
+#else
+  float f = exp(-(uFogParams.x * dist) * (uFogParams.x * dist));
+#endif
+  c = mix(uFogColor, c, clamp(f, 0.0, 1.0));
+#endif
   frag = vec4(c, base.a);
 }
 )";
@@ -258,9 +276,32 @@ bool OutsideBox(const Matrix4x4& viewProjection, const Bounds& b) {
 }
 
 struct Uniforms {
-  GLint model, viewProj, lightViewProj, normalMat, uvST, color, tex, shadow, texMode, lit, shadowOn, shadowStrength,
-      shadowTexel, sunDir, sunColor, skyAmbient, groundAmbient, camPos, fogMode, fogColor, fogParams, alphaCutoff,
-      round;
+  GLint model, viewProj, lightViewProj, normalMat, uvST, color, shadowStrength, shadowTexel, sunDir, sunColor,
+      skyAmbient, groundAmbient, camPos, fogColor, fogParams, alphaCutoff;
+};
+
+// What the lit shader is asked to draw with. The features pick the program;
+// the values are sent to it only when they differ from what it last had.
+struct ShaderState {
+  float model[16] = {}, viewProj[16] = {}, lightViewProj[16] = {}, normalMat[9] = {};
+  float uvST[4] = {1, 1, 0, 0}, color[4] = {1, 1, 1, 1};
+  float camPos[3] = {}, sunDir[3] = {}, sunColor[3] = {}, skyAmbient[3] = {}, groundAmbient[3] = {},
+        fogColor[3] = {}, fogParams[3] = {};
+  float shadowStrength = 0, shadowTexel = 0, alphaCutoff = 0;
+  bool lit = false, shadowOn = false, round = false, alphaTest = true;
+  int fogMode = 0, texMode = 0;
+
+  int Key() const {
+    return (lit ? 1 : 0) | (lit && shadowOn ? 2 : 0) | (round ? 4 : 0) | (alphaTest ? 8 : 0) | (texMode << 4) |
+           (fogMode << 6);
+  }
+};
+
+struct MainProgram {
+  GLuint id = 0;
+  Uniforms u{};
+  ShaderState sent;
+  bool fresh = true;
 };
 
 }  // namespace
@@ -272,6 +313,7 @@ struct GlRenderBackend::Impl {
     GLuint vao = 0, vbo = 0, ibo = 0;
     std::vector<std::pair<int, int>> parts;  // first index, count
     int frame = 0;
+    float minAlpha = 1;  // of the vertex colours
   };
   struct GpuTexture {
     std::weak_ptr<const Asset> owner;
@@ -279,6 +321,7 @@ struct GlRenderBackend::Impl {
     GLuint texture = 0;
     FilterMode filter = FilterMode::Bilinear;
     TextureWrapMode wrap = TextureWrapMode::Repeat;
+    float minAlpha = 0;  // of the texels
   };
   struct GpuTarget {
     std::weak_ptr<const Asset> owner;
@@ -286,8 +329,10 @@ struct GlRenderBackend::Impl {
     GLuint fbo = 0, color = 0, depth = 0;
   };
 
-  GLuint mainProgram = 0, shadowProgram = 0, skyProgram = 0;
-  Uniforms u{};
+  GLuint shadowProgram = 0, skyProgram = 0;
+  std::unordered_map<int, MainProgram> programs;
+  ShaderState state;
+  GLuint boundProgram = 0;
   GLint shadowModel = -1, shadowLightViewProj = -1;
   GLint skyInvViewProj = -1, skyZenith = -1, skyHorizon = -1, skyGround = -1, skySunDir = -1, skySunColor = -1,
         skyFogColor = -1, skyFogAmount = -1;
@@ -325,7 +370,7 @@ struct GlRenderBackend::Impl {
     GLuint vaos[] = {emptyVao, streamVao};
     glDeleteVertexArrays(2, vaos);
     glDeleteBuffers(1, &streamVbo);
-    glDeleteProgram(mainProgram);
+    for (auto& [k, p] : programs) glDeleteProgram(p.id);
     glDeleteProgram(shadowProgram);
     glDeleteProgram(skyProgram);
   }
@@ -342,18 +387,18 @@ struct GlRenderBackend::Impl {
   }
 
   bool Init(std::string& error) {
-    mainProgram = Link(kMainVertex, kMainFragment, error);
-    if (!mainProgram) return false;
+    // The overlay's and the city's programs: a shader that does not build fails here, not mid-frame.
+    state.lit = false;
+    if (!ProgramFor(state, error)) return false;
+    state.lit = true;
+    state.shadowOn = true;
+    state.fogMode = 3;
+    if (!ProgramFor(state, error)) return false;
+    state = ShaderState{};
     shadowProgram = Link(kShadowVertex, kShadowFragment, error);
     if (!shadowProgram) return false;
     skyProgram = Link(kSkyVertex, kSkyFragment, error);
     if (!skyProgram) return false;
-    auto loc = [&](const char* n) { return glGetUniformLocation(mainProgram, n); };
-    u = {loc("uModel"),         loc("uViewProj"),     loc("uLightViewProj"), loc("uNormalMat"),  loc("uUvST"),
-         loc("uColor"),         loc("uTex"),          loc("uShadow"),        loc("uTexMode"),    loc("uLit"),
-         loc("uShadowOn"),      loc("uShadowStrength"), loc("uShadowTexel"), loc("uSunDir"),     loc("uSunColor"),
-         loc("uSkyAmbient"),    loc("uGroundAmbient"), loc("uCamPos"),       loc("uFogMode"),    loc("uFogColor"),
-         loc("uFogParams"),     loc("uAlphaCutoff"),  loc("uRound")};
     shadowModel = glGetUniformLocation(shadowProgram, "uModel");
     shadowLightViewProj = glGetUniformLocation(shadowProgram, "uLightViewProj");
     auto sky = [&](const char* n) { return glGetUniformLocation(skyProgram, n); };
@@ -366,10 +411,6 @@ struct GlRenderBackend::Impl {
     skyFogColor = sky("uFogColor");
     skyFogAmount = sky("uFogAmount");
 
-    glUseProgram(mainProgram);
-    glUniform1i(u.tex, 0);
-    glUniform1i(u.shadow, 1);
-    glUseProgram(0);
 
     glGenVertexArrays(1, &emptyVao);
     glGenVertexArrays(1, &streamVao);
@@ -390,6 +431,71 @@ struct GlRenderBackend::Impl {
     }
     glGenFramebuffers(1, &shadowFbo);
     glGenFramebuffers(1, &frameFbo);
+    return true;
+  }
+
+  MainProgram* ProgramFor(const ShaderState& s, std::string& error) {
+    const int key = s.Key();
+    auto it = programs.find(key);
+    if (it != programs.end()) return &it->second;
+    const std::string defines = "#version 330 core\n#define LIT " + std::to_string(key & 1) + "\n#define SHADOW " +
+                                std::to_string((key >> 1) & 1) + "\n#define ROUND " + std::to_string((key >> 2) & 1) +
+                                "\n#define ALPHA_TEST " + std::to_string((key >> 3) & 1) + "\n#define TEXMODE " +
+                                std::to_string((key >> 4) & 3) + "\n#define FOG " + std::to_string(key >> 6) + "\n";
+    const GLuint id = Link((defines + kMainVertex).c_str(), (defines + kMainFragment).c_str(), error);
+    if (!id) return nullptr;
+    MainProgram& p = programs[key];
+    p.id = id;
+    auto loc = [&](const char* n) { return glGetUniformLocation(id, n); };
+    p.u = {loc("uModel"),     loc("uViewProj"),      loc("uLightViewProj"), loc("uNormalMat"),
+           loc("uUvST"),      loc("uColor"),         loc("uShadowStrength"), loc("uShadowTexel"),
+           loc("uSunDir"),    loc("uSunColor"),      loc("uSkyAmbient"),    loc("uGroundAmbient"),
+           loc("uCamPos"),    loc("uFogColor"),      loc("uFogParams"),     loc("uAlphaCutoff")};
+    glUseProgram(id);
+    glUniform1i(glGetUniformLocation(id, "uTex"), 0);
+    glUniform1i(glGetUniformLocation(id, "uShadow"), 1);
+    boundProgram = id;
+    return &p;
+  }
+
+  // Makes the program for the current state current and brings its uniforms up to date.
+  bool Bind() {
+    std::string error;
+    MainProgram* p = ProgramFor(state, error);
+    if (!p) {
+      Log::Error(error);
+      return false;
+    }
+    if (boundProgram != p->id) {
+      glUseProgram(p->id);
+      boundProgram = p->id;
+    }
+    ShaderState& was = p->sent;
+    const bool all = p->fresh;
+    p->fresh = false;
+    auto changed = [&](const auto& now, auto& before) {
+      if (!all && std::memcmp(&now, &before, sizeof now) == 0) return false;
+      std::memcpy(&before, &now, sizeof now);
+      return true;
+    };
+    const Uniforms& u = p->u;
+    if (changed(state.model, was.model)) glUniformMatrix4fv(u.model, 1, GL_FALSE, state.model);
+    if (changed(state.normalMat, was.normalMat)) glUniformMatrix3fv(u.normalMat, 1, GL_FALSE, state.normalMat);
+    if (changed(state.viewProj, was.viewProj)) glUniformMatrix4fv(u.viewProj, 1, GL_FALSE, state.viewProj);
+    if (changed(state.lightViewProj, was.lightViewProj))
+      glUniformMatrix4fv(u.lightViewProj, 1, GL_FALSE, state.lightViewProj);
+    if (changed(state.uvST, was.uvST)) glUniform4fv(u.uvST, 1, state.uvST);
+    if (changed(state.color, was.color)) glUniform4fv(u.color, 1, state.color);
+    if (changed(state.camPos, was.camPos)) glUniform3fv(u.camPos, 1, state.camPos);
+    if (changed(state.sunDir, was.sunDir)) glUniform3fv(u.sunDir, 1, state.sunDir);
+    if (changed(state.sunColor, was.sunColor)) glUniform3fv(u.sunColor, 1, state.sunColor);
+    if (changed(state.skyAmbient, was.skyAmbient)) glUniform3fv(u.skyAmbient, 1, state.skyAmbient);
+    if (changed(state.groundAmbient, was.groundAmbient)) glUniform3fv(u.groundAmbient, 1, state.groundAmbient);
+    if (changed(state.fogColor, was.fogColor)) glUniform3fv(u.fogColor, 1, state.fogColor);
+    if (changed(state.fogParams, was.fogParams)) glUniform3fv(u.fogParams, 1, state.fogParams);
+    if (changed(state.shadowStrength, was.shadowStrength)) glUniform1f(u.shadowStrength, state.shadowStrength);
+    if (changed(state.shadowTexel, was.shadowTexel)) glUniform1f(u.shadowTexel, state.shadowTexel);
+    if (changed(state.alphaCutoff, was.alphaCutoff)) glUniform1f(u.alphaCutoff, state.alphaCutoff);
     return true;
   }
 
@@ -466,8 +572,11 @@ struct GlRenderBackend::Impl {
     g.filter = t2->filterMode;
     g.wrap = t2->wrapMode;
     glBindTexture(GL_TEXTURE_2D, g.texture);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t2->width(), t2->height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                 t2->GetPixels32().data());
+    const auto& pixels = t2->GetPixels32();
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t2->width(), t2->height(), 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    uint8_t lowest = 255;
+    for (const auto& px : pixels) lowest = std::min(lowest, px.a);
+    g.minAlpha = pixels.empty() ? 0.0f : static_cast<float>(lowest) / 255.0f;
     const bool point = t2->filterMode == FilterMode::Point;
     const bool mip = !point && t2->width() > 1 && t2->height() > 1;
     if (mip) glGenerateMipmap(GL_TEXTURE_2D);
@@ -491,6 +600,8 @@ struct GlRenderBackend::Impl {
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(Vertex)), vertices.data(),
                  GL_STATIC_DRAW);
     SetupVertexLayout();
+    g.minAlpha = 1;
+    for (const Vertex& v : vertices) g.minAlpha = std::min(g.minAlpha, v.a);
     std::vector<uint32_t> indices;
     g.parts.clear();
     const int n = static_cast<int>(mesh.vertices.size());
@@ -596,8 +707,11 @@ struct GlRenderBackend::Impl {
     glBindBuffer(GL_ARRAY_BUFFER, streamVbo);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(stream.size() * sizeof(Vertex)), stream.data(),
                  GL_STREAM_DRAW);
-    glDrawArrays(mode, 0, static_cast<GLsizei>(stream.size()));
-    ++drawCalls;
+    state.alphaTest = true;
+    if (Bind()) {
+      glDrawArrays(mode, 0, static_cast<GLsizei>(stream.size()));
+      ++drawCalls;
+    }
     stream.clear();
   }
 
@@ -621,25 +735,40 @@ struct GlRenderBackend::Impl {
   };
 
   void SetModel(const Matrix4x4& model) {
-    glUniformMatrix4fv(u.model, 1, GL_FALSE, model.m);
-    float nm[9];
-    NormalMatrix(model, nm);
-    glUniformMatrix3fv(u.normalMat, 1, GL_FALSE, nm);
+    if (std::memcmp(state.model, model.m, sizeof state.model) == 0) return;
+    std::memcpy(state.model, model.m, sizeof state.model);
+    NormalMatrix(model, state.normalMat);
   }
+
+  // The lowest alpha the bound material can give before vertex colours; an
+  // opaque draw whose every pixel clears the cutoff needs no discard, which
+  // lets the depth test run before the shader.
+  float materialMinAlpha = 0;
 
   void SetMaterial(const Material* m, bool lit) {
     Color c = m ? m->color : Color::white();
-    glUniform4f(u.color, c.r, c.g, c.b, c.a);
+    const float color[4] = {c.r, c.g, c.b, c.a};
+    std::memcpy(state.color, color, sizeof color);
     const Vector2 s = m ? m->mainTextureScale : Vector2(1, 1);
     const Vector2 o = m ? m->mainTextureOffset : Vector2(0, 0);
-    glUniform4f(u.uvST, s.x, s.y, o.x, o.y);
+    const float uvST[4] = {s.x, s.y, o.x, o.y};
+    std::memcpy(state.uvST, uvST, sizeof uvST);
     glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, m && m->mainTexture ? TextureOf(m->mainTexture.get()) : whiteTexture);
-    glUniform1i(u.texMode, 0);
+    float textureMinAlpha = 1;
+    if (m && m->mainTexture) {
+      glBindTexture(GL_TEXTURE_2D, TextureOf(m->mainTexture.get()));
+      auto it = textures.find(m->mainTexture.get());
+      textureMinAlpha = it != textures.end() && it->second.texture ? it->second.minAlpha : 0.0f;
+    } else {
+      glBindTexture(GL_TEXTURE_2D, whiteTexture);
+    }
+    state.texMode = m && m->mainTexture ? 0 : 2;
     const bool unlit = m && m->shader.find("Unlit") != std::string::npos;
-    glUniform1i(u.lit, lit && !unlit ? 1 : 0);
-    glUniform1f(u.alphaCutoff, m && m->renderQueue >= Material::kAlphaTestQueue && !m->transparent() ? 0.5f : 0.003f);
-    glUniform1i(u.round, 0);
+    state.lit = lit && !unlit;
+    const bool cutout = m && m->renderQueue >= Material::kAlphaTestQueue && !m->transparent();
+    state.alphaCutoff = cutout ? 0.5f : 0.003f;
+    materialMinAlpha = cutout || (m && m->transparent()) ? 0.0f : textureMinAlpha * std::max(c.a, 0.0f);
+    state.round = false;
     if (m && m->transparent()) {
       glEnable(GL_BLEND);
       glDepthMask(GL_FALSE);
@@ -777,6 +906,7 @@ struct GlRenderBackend::Impl {
       std::erase_if(casters, [&](const auto& e) { return e.second.seen + 120 < frameCount; });
 
     glUseProgram(shadowProgram);
+    boundProgram = shadowProgram;
     glUniformMatrix4fv(shadowLightViewProj, 1, GL_FALSE, vs.lightViewProj.m);
     glViewport(0, 0, shadowSize, shadowSize);
     glDisable(GL_SCISSOR_TEST);
@@ -814,20 +944,24 @@ struct GlRenderBackend::Impl {
   GLuint sampledShadowMap = 0;
 
   void SetFrameUniforms(const CameraView& view, const ViewState& vs, const Light* sun) {
-    glUseProgram(mainProgram);
-    glUniformMatrix4fv(u.viewProj, 1, GL_FALSE, vs.viewProj.m);
-    glUniformMatrix4fv(u.lightViewProj, 1, GL_FALSE, vs.lightViewProj.m);
-    glUniform3f(u.camPos, vs.camPos.x, vs.camPos.y, vs.camPos.z);
+    std::memcpy(state.viewProj, vs.viewProj.m, sizeof state.viewProj);
+    std::memcpy(state.lightViewProj, vs.lightViewProj.m, sizeof state.lightViewProj);
+    auto set3 = [](float* to, float x, float y, float z) {
+      to[0] = x;
+      to[1] = y;
+      to[2] = z;
+    };
+    set3(state.camPos, vs.camPos.x, vs.camPos.y, vs.camPos.z);
     Vector3 toSun = sun ? (sun->transform()->forward() * -1.0f).normalized() : Vector3(0.3f, 0.8f, 0.2f).normalized();
-    glUniform3f(u.sunDir, toSun.x, toSun.y, toSun.z);
+    set3(state.sunDir, toSun.x, toSun.y, toSun.z);
     const Color sc = sun ? sun->color * sun->intensity : Color(0, 0, 0, 1);
-    glUniform3f(u.sunColor, sc.r, sc.g, sc.b);
+    set3(state.sunColor, sc.r, sc.g, sc.b);
     const Color sa = RenderSettings::ambientSkyColor, ga = RenderSettings::ambientGroundColor;
-    glUniform3f(u.skyAmbient, sa.r, sa.g, sa.b);
-    glUniform3f(u.groundAmbient, ga.r, ga.g, ga.b);
-    glUniform1i(u.shadowOn, vs.shadowOn ? 1 : 0);
-    glUniform1f(u.shadowStrength, sun ? Mathf::Clamp01(sun->shadowStrength) : 0.0f);
-    glUniform1f(u.shadowTexel, shadowSize > 0 ? 1.0f / static_cast<float>(shadowSize) : 0.0f);
+    set3(state.skyAmbient, sa.r, sa.g, sa.b);
+    set3(state.groundAmbient, ga.r, ga.g, ga.b);
+    state.shadowOn = vs.shadowOn;
+    state.shadowStrength = sun ? Mathf::Clamp01(sun->shadowStrength) : 0.0f;
+    state.shadowTexel = shadowSize > 0 ? 1.0f / static_cast<float>(shadowSize) : 0.0f;
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, sampledShadowMap);
     glActiveTexture(GL_TEXTURE0);
@@ -847,9 +981,9 @@ struct GlRenderBackend::Impl {
     fogMode = mode;
     fogColor = fc;
     fogDensity = density;
-    glUniform1i(u.fogMode, mode);
-    glUniform3f(u.fogColor, fc.r, fc.g, fc.b);
-    glUniform3f(u.fogParams, density, start, end);
+    state.fogMode = std::clamp(mode, 0, 3);
+    set3(state.fogColor, fc.r, fc.g, fc.b);
+    set3(state.fogParams, density, start, end);
   }
   int fogMode = 0;
   Color fogColor;
@@ -857,6 +991,7 @@ struct GlRenderBackend::Impl {
 
   void DrawSky(const ViewState& vs, const Light* sun) {
     glUseProgram(skyProgram);
+    boundProgram = skyProgram;
     const Matrix4x4 inv = vs.viewProj.inverse();
     glUniformMatrix4fv(skyInvViewProj, 1, GL_FALSE, inv.m);
     auto set3 = [](GLint l, Color c) { glUniform3f(l, c.r, c.g, c.b); };
@@ -891,6 +1026,8 @@ struct GlRenderBackend::Impl {
     const auto [first, count] = g->parts[static_cast<std::size_t>(item.submesh)];
     if (count == 0) return;
     SetModel(model);
+    state.alphaTest = materialMinAlpha * g->minAlpha < state.alphaCutoff;
+    if (!Bind()) return;
     glBindVertexArray(g->vao);
     glDrawElements(GL_TRIANGLES, count, GL_UNSIGNED_INT,
                    reinterpret_cast<void*>(static_cast<std::size_t>(first) * sizeof(uint32_t)));
@@ -945,7 +1082,7 @@ struct GlRenderBackend::Impl {
     glEnable(GL_BLEND);
     glDepthMask(GL_FALSE);
     glBindTexture(GL_TEXTURE_2D, fontTexture);
-    glUniform1i(u.texMode, 1);
+    state.texMode = 1;
     SetModel(item.model);
     DrawStream(GL_TRIANGLES);
     ++current.texts;
@@ -975,10 +1112,10 @@ struct GlRenderBackend::Impl {
     SetMaterial(nullptr, false);
     glEnable(GL_BLEND);
     glDepthMask(GL_FALSE);
-    glUniform1i(u.round, 1);
+    state.round = true;
     SetModel(Matrix4x4::identity());
     DrawStream(GL_TRIANGLES);
-    glUniform1i(u.round, 0);
+    state.round = false;
   }
 };
 
@@ -1093,7 +1230,6 @@ void GlRenderBackend::DrawView(const CameraView& view, std::span<const DrawItem>
   }
   if (view.clearFlags == CameraClearFlags::Skybox) {
     m.DrawSky(vs, sun);
-    glUseProgram(m.mainProgram);
   }
   for (const DrawItem* item : transparent) {
     switch (item->kind) {
@@ -1149,16 +1285,17 @@ void GlRenderBackend::DrawOverlay(std::span<const OverlayQuad> quads) {
   glDisable(GL_CULL_FACE);
   glEnable(GL_BLEND);
   glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-  glUseProgram(m.mainProgram);
   const Matrix4x4 ortho = Matrix4x4::Ortho(0, static_cast<float>(m.frameWidth), 0, static_cast<float>(m.frameHeight),
                                            -1.0f, 1.0f);
-  glUniformMatrix4fv(m.u.viewProj, 1, GL_FALSE, ortho.m);
-  glUniform1i(m.u.lit, 0);
-  glUniform1i(m.u.fogMode, 0);
-  glUniform1i(m.u.round, 0);
-  glUniform1f(m.u.alphaCutoff, 0.001f);
-  glUniform4f(m.u.color, 1, 1, 1, 1);
-  glUniform4f(m.u.uvST, 1, 1, 0, 0);
+  ShaderState& s = m.state;
+  std::memcpy(s.viewProj, ortho.m, sizeof s.viewProj);
+  s.lit = false;
+  s.fogMode = 0;
+  s.round = false;
+  s.alphaCutoff = 0.001f;
+  const float white[4] = {1, 1, 1, 1}, uvST[4] = {1, 1, 0, 0};
+  std::memcpy(s.color, white, sizeof white);
+  std::memcpy(s.uvST, uvST, sizeof uvST);
   m.SetModel(Matrix4x4::identity());
 
   GLuint boundTexture = 0;
@@ -1168,7 +1305,7 @@ void GlRenderBackend::DrawOverlay(std::span<const OverlayQuad> quads) {
     if (m.stream.empty()) return;
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, boundTexture);
-    glUniform1i(m.u.texMode, boundMode);
+    s.texMode = boundMode;
     m.DrawStream(GL_TRIANGLES);
   };
   auto use = [&](GLuint texture, int mode) {
@@ -1178,14 +1315,17 @@ void GlRenderBackend::DrawOverlay(std::span<const OverlayQuad> quads) {
     boundMode = mode;
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, texture);
-    glUniform1i(m.u.texMode, mode);
   };
   auto vertex = [](Vector2 p, Vector2 uv, Color c) { return MakeVertex(Vector3(p.x, p.y, 0), uv, c); };
 
   for (const OverlayQuad& q : quads) {
     const bool drawBox = !q.textOnly && (q.texture || q.text.empty());
     if (drawBox && q.color.a > 0.0f) {
-      use(q.texture ? m.TextureOf(q.texture.get()) : m.whiteTexture, 0);
+      // Untextured boxes skip the texture fetch: white would change nothing.
+      if (q.texture)
+        use(m.TextureOf(q.texture.get()), 0);
+      else
+        use(m.whiteTexture, 2);
       const Rect uv = q.uv;
       auto uvAt = [&](float s, float t) { return Vector2(uv.x + uv.width * s, uv.y + uv.height * t); };
       const bool radial = q.fill == OverlayFill::Radial90 || q.fill == OverlayFill::Radial180 ||
