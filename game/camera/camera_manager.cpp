@@ -105,34 +105,8 @@ void CameraManager::HandleOffsets(float delta) {
 }
 
 void CameraManager::HandleRotation(float delta) {
-  x = Input::GetAxis("Mouse X") + offsetX;
-  y = Input::GetAxis("Mouse Y") + offsetY;
-  const float speed = isController ? turnSpeedController : turnSpeed;
-  if (turnSmooth > 0.0f) {
-    smoothX = Mathf::SmoothDamp(smoothX, x, smoothXvelocity, turnSmooth, Mathf::Infinity, delta);
-    smoothY = Mathf::SmoothDamp(smoothY, y, smoothYvelocity, turnSmooth, Mathf::Infinity, delta);
-  } else {
-    smoothX = x;
-    smoothY = y;
-  }
-
-  lookAngle += speed * smoothX;
-  bool turn = true;
-  if (lookAngle > 360.0f) {
-    lookAngle = 0.0f;
-  } else if (lookAngle < -360.0f) {
-    lookAngle = 0.0f;
-    turn = false;
-  }
-  if (turn) {
-    ironshift::Transform* holder = transform();
-    const float yaw = IsTransform ? Angle : lookAngle;
-    holder->SetRotation(Quaternion::Slerp(holder->rotation(), Quaternion::Euler(0.0f, yaw, 0.0f), delta * 5.0f));
-  }
-
-  tiltAngle -= speed * smoothY;
-  tiltAngle = Mathf::Clamp(tiltAngle, -activeState.minAngle, activeState.maxAngle);
-  pivot->SetLocalRotation(Quaternion::Euler(tiltAngle, 0.0f, 0.0f));
+  const float heldYaw = Angle;
+  camera_rig::FreeLook(*this, delta, IsTransform ? &heldYaw : nullptr);
 }
 
 void CameraManager::Describe(Describer& d) {

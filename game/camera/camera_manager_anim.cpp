@@ -144,35 +144,7 @@ void CameraManagerAnim::HandleAll(float delta) {
   camera_rig::FixedPosition(activeState, defualtState, *pivot, *cameraTrans, mainCamera_.get(), ignoreLayers, delta);
 }
 
-void CameraManagerAnim::HandleRotation(float delta) {
-  x = Input::GetAxis("Mouse X") + offsetX;
-  y = Input::GetAxis("Mouse Y") + offsetY;
-  const float speed = isController ? turnSpeedController : turnSpeed;
-  if (turnSmooth > 0.0f) {
-    smoothX = Mathf::SmoothDamp(smoothX, x, smoothXvelocity, turnSmooth, Mathf::Infinity, delta);
-    smoothY = Mathf::SmoothDamp(smoothY, y, smoothYvelocity, turnSmooth, Mathf::Infinity, delta);
-  } else {
-    smoothX = x;
-    smoothY = y;
-  }
-
-  lookAngle += speed * smoothX;
-  bool turn = true;
-  if (lookAngle > 360.0f) {
-    lookAngle = 0.0f;
-  } else if (lookAngle < -360.0f) {
-    lookAngle = 0.0f;
-    turn = false;
-  }
-  if (turn) {
-    Transform* holder = transform();
-    holder->SetRotation(Quaternion::Slerp(holder->rotation(), Quaternion::Euler(0.0f, lookAngle, 0.0f), delta * 5.0f));
-  }
-
-  tiltAngle -= speed * smoothY;
-  tiltAngle = Mathf::Clamp(tiltAngle, -activeState.minAngle, activeState.maxAngle);
-  pivot->SetLocalRotation(Quaternion::Euler(tiltAngle, 0.0f, 0.0f));
-}
+void CameraManagerAnim::HandleRotation(float delta) { camera_rig::FreeLook(*this, delta); }
 
 void CameraManagerAnim::Describe(Describer& d) {
   Behaviour::Describe(d);

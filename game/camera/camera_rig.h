@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "engine/core/transform.h"
+#include "engine/input/input.h"
 #include "engine/math/mathf.h"
 #include "engine/math/quaternion.h"
 #include "engine/math/vector3.h"
@@ -57,6 +58,42 @@ void FixedPosition(const State& active, const State& defualt, Transform& pivot, 
     const float wanted = fovSource.cameraFov < 1.0f ? 2.0f : fovSource.cameraFov;
     camera->fieldOfView = Mathf::Lerp(camera->fieldOfView, wanted, delta * 5.0f);
   }
+}
+
+// The free look of both follow cameras: the look axes plus the decaying view
+// kicks, smoothed, turn the holder's yaw and the pivot's tilt within the active
+// state's limits. A wrap past -360 skips this step's turn. The fixed-step
+// camera passes the heading it holds in place of the look angle.
+template <class Cam>
+void FreeLook(Cam& c, float delta, const float* heldYaw = nullptr) {
+  c.x = Input::GetAxis("Mouse X") + c.offsetX;
+  c.y = Input::GetAxis("Mouse Y") + c.offsetY;
+  const float speed = c.isController ? c.turnSpeedController : c.turnSpeed;
+  if (c.turnSmooth > 0.0f) {
+    c.smoothX = Mathf::SmoothDamp(c.smoothX, c.x, c.smoothXvelocity, c.turnSmooth, Mathf::Infinity, delta);
+    c.smoothY = Mathf::SmoothDamp(c.smoothY, c.y, c.smoothYvelocity, c.turnSmooth, Mathf::Infinity, delta);
+  } else {
+    c.smoothX = c.x;
+    c.smoothY = c.y;
+  }
+
+  c.lookAngle += speed * c.smoothX;
+  bool turn = true;
+  if (c.lookAngle > 360.0f) {
+    c.lookAngle = 0.0f;
+  } else if (c.lookAngle < -360.0f) {
+    c.lookAngle = 0.0f;
+    turn = false;
+  }
+  if (turn) {
+    Transform* holder = c.transform();
+    const float yaw = heldYaw ? *heldYaw : c.lookAngle;
+    holder->SetRotation(Quaternion::Slerp(holder->rotation(), Quaternion::Euler(0.0f, yaw, 0.0f), delta * 5.0f));
+  }
+
+  c.tiltAngle -= speed * c.smoothY;
+  c.tiltAngle = Mathf::Clamp(c.tiltAngle, -c.activeState.minAngle, c.activeState.maxAngle);
+  c.pivot->SetLocalRotation(Quaternion::Euler(c.tiltAngle, 0.0f, 0.0f));
 }
 
 }  // namespace ironshift::camera_rig
