@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <unordered_map>
 
 #include "engine/animation/animation_events.h"
@@ -110,6 +111,56 @@ void Weights2D(const CompiledController& c, const CompiledController::MotionNode
     if (d2 < best) best = d2, nearest = i;
   }
   w[nearest] = 1.0f;
+}
+
+typedef float Lanes __attribute__((vector_size(16)));
+static_assert(sizeof(Quaternion) == sizeof(Lanes));
+
+// One baked clip's rotations between keys k0 and k1, summed into the layer.
+// The additive choice is made once per clip rather than once per bone.
+template <bool kAdditive>
+void AccumulateRotations(const CompiledController::Clip& clip, std::size_t k0, std::size_t k1, float s, float weight,
+                         Quaternion* __restrict sums, float* __restrict weights) {
+  const std::size_t nr = clip.rotationBones.size();
+  const Quaternion* __restrict a = clip.rotationKeys.data() + k0 * nr;
+  const Quaternion* __restrict b = clip.rotationKeys.data() + k1 * nr;
+  const int* __restrict bones = clip.rotationBones.data();
+  for (std::size_t r = 0; r < nr; ++r) {
+    // Four lanes at once; each lane's arithmetic, and the order of the sums,
+    // is what the scalar form would do.
+    Lanes ka, kb;
+    std::memcpy(&ka, &a[r], sizeof ka);
+    std::memcpy(&kb, &b[r], sizeof kb);
+    Lanes q = ka + (kb - ka) * s;
+    if constexpr (kAdditive) {
+      Quaternion m = Quaternion::Inverse(clip.rotationReference[r]) * Quaternion(q[0], q[1], q[2], q[3]);
+      std::memcpy(&q, &m, sizeof q);
+    }
+    // Keys a short turn apart lerp to nearly unit length; one Newton step of
+    // the inverse square root from 1 evens that out for the blend. The sum
+    // is normalised exactly.
+    const Lanes qq = q * q;
+    const float n = qq[0] + qq[1] + qq[2] + qq[3];
+    const std::size_t bone = static_cast<std::size_t>(bones[r]);
+    Lanes sum;
+    std::memcpy(&sum, &sums[bone], sizeof sum);
+    const float w = weight * (1.5f - 0.5f * n);
+    const Lanes sq = sum * q;
+    const float signed_ = sq[0] + sq[1] + sq[2] + sq[3] < 0.0f ? -w : w;
+    sum += q * signed_;
+    std::memcpy(static_cast<void*>(&sums[bone]), &sum, sizeof sum);
+    weights[bone] += weight;
+  }
+}
+
+// What the transform stores for a rotation it is given: unit rotations as they
+// are, others normalised. Done here, inline, so the bone write skips the call.
+inline Quaternion AsTransformStores(const Quaternion& q) {
+  const float n = Quaternion::Dot(q, q);
+  if (std::fabs(n - 1.0f) < 1e-5f) return q;
+  const float length = std::sqrt(n);
+  if (length < 1e-6f) return Quaternion::identity();
+  return {q.x / length, q.y / length, q.z / length, q.w / length};
 }
 
 }  // namespace
@@ -873,30 +924,10 @@ void Animator::SampleClip(int clipIndex, float normalizedTime, float weight, boo
     KeySegment(clip.times, t, key, s);
     const std::size_t k0 = static_cast<std::size_t>(key);
     const std::size_t k1 = k0 + 1 < clip.times.size() ? k0 + 1 : k0;
-    const std::size_t nr = clip.rotationBones.size();
-    const Quaternion* __restrict a = clip.rotationKeys.data() + k0 * nr;
-    const Quaternion* __restrict b = clip.rotationKeys.data() + k1 * nr;
-    const int* __restrict bones = clip.rotationBones.data();
-    Quaternion* __restrict sums = rt.sumRotation.data();
-    float* __restrict weights = rt.weightRotation.data();
-    for (std::size_t r = 0; r < nr; ++r) {
-      Quaternion q(a[r].x + (b[r].x - a[r].x) * s, a[r].y + (b[r].y - a[r].y) * s, a[r].z + (b[r].z - a[r].z) * s,
-                   a[r].w + (b[r].w - a[r].w) * s);
-      if (additive) q = Quaternion::Inverse(clip.rotationReference[r]) * q;
-      // Keys a short turn apart lerp to nearly unit length; one Newton step of
-      // the inverse square root from 1 evens that out for the blend. The sum
-      // is normalised exactly.
-      const float n = q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w;
-      const std::size_t bone = static_cast<std::size_t>(bones[r]);
-      Quaternion& sum = sums[bone];
-      const float w = weight * (1.5f - 0.5f * n);
-      const float signed_ = sum.x * q.x + sum.y * q.y + sum.z * q.z + sum.w * q.w < 0.0f ? -w : w;
-      sum.x += q.x * signed_;
-      sum.y += q.y * signed_;
-      sum.z += q.z * signed_;
-      sum.w += q.w * signed_;
-      weights[bone] += weight;
-    }
+    if (additive)
+      AccumulateRotations<true>(clip, k0, k1, s, weight, rt.sumRotation.data(), rt.weightRotation.data());
+    else
+      AccumulateRotations<false>(clip, k0, k1, s, weight, rt.sumRotation.data(), rt.weightRotation.data());
     const std::size_t np = clip.positionBones.size();
     const Vector3* pa = clip.positionKeys.data() + k0 * np;
     const Vector3* pb = clip.positionKeys.data() + k1 * np;
@@ -958,9 +989,18 @@ void Animator::ComputePose() {
     const float layerWeight = li == 0 ? 1.0f : rt.layers[li].weight;
     if (li > 0 && layerWeight <= 0.0f) continue;
     const bool additive = li > 0 && c.layers[li].source->blendingMode() == AnimatorLayerBlendingMode::Additive;
-    for (int b : rt.rotationBones) rt.sumRotation[static_cast<std::size_t>(b)] = Zero(), rt.weightRotation[static_cast<std::size_t>(b)] = 0.0f;
-    for (int b : rt.positionBones) rt.sumPosition[static_cast<std::size_t>(b)] = Vector3::zero(), rt.weightPosition[static_cast<std::size_t>(b)] = 0.0f;
-    for (int b : rt.scaleBones) rt.sumScale[static_cast<std::size_t>(b)] = Vector3::zero(), rt.weightScale[static_cast<std::size_t>(b)] = 0.0f;
+    // Whole arrays: a straight fill beats an indexed walk, and bones no clip
+    // animates are never read.
+    std::fill(rt.sumRotation.begin(), rt.sumRotation.end(), Zero());
+    std::fill(rt.weightRotation.begin(), rt.weightRotation.end(), 0.0f);
+    if (!rt.positionBones.empty()) {
+      std::fill(rt.sumPosition.begin(), rt.sumPosition.end(), Vector3::zero());
+      std::fill(rt.weightPosition.begin(), rt.weightPosition.end(), 0.0f);
+    }
+    if (!rt.scaleBones.empty()) {
+      std::fill(rt.sumScale.begin(), rt.sumScale.end(), Vector3::zero());
+      std::fill(rt.weightScale.begin(), rt.weightScale.end(), 0.0f);
+    }
 
     const Playback* playing[3];
     float weights[3];
@@ -1058,9 +1098,9 @@ void Animator::WritePose() {
     if (!t) continue;
     const uint8_t ch = bones[b].channels;
     if ((ch & kChannelPosition) && (ch & kChannelRotation))
-      t->SetLocalPositionAndRotation(rt.position[b], rt.rotation[b]);
+      t->SetLocalPositionAndRotation(rt.position[b], AsTransformStores(rt.rotation[b]));
     else if (ch & kChannelRotation)
-      t->SetLocalRotation(rt.rotation[b]);
+      t->SetLocalRotation(AsTransformStores(rt.rotation[b]));
     else if (ch & kChannelPosition)
       t->SetLocalPosition(rt.position[b]);
     if (ch & kChannelScale) t->SetLocalScale(rt.scale[b]);
