@@ -1,5 +1,7 @@
 #include "content/forms/hold_button.h"
 
+#include "engine/input/input.h"
+
 namespace ironshift {
 
 void HoldButton::OnPointerDown(const PointerEventData&) {
@@ -14,6 +16,7 @@ void HoldButton::OnDisable() { Set(false); }
 void HoldButton::Set(bool on) {
   if (held_ == on) return;
   held_ = on;
+  if (!inputButton.empty()) Input::Virtual().SetButton(inputButton, on);
   onHold.Invoke(this, "onHold", on);
 }
 

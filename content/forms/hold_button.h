@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include "engine/ui/selectable.h"
 #include "engine/ui/ui_event.h"
 
@@ -10,6 +12,9 @@ namespace ironshift {
 class HoldButton : public Selectable {
  public:
   UiEvent<bool> onHold;
+  // When set, holding the button also holds this button of the touch-input
+  // package (the dragon's breath is the "Fire" its water cannon reads).
+  std::string inputButton;
 
   bool held() const { return held_; }
 

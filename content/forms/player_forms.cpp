@@ -230,13 +230,19 @@ void BuildPlayerForms(Scene& scene) {
   ClickButton("Bite", dragonButtons, {-60, 0}, kDragonColor, Call(deer, "Attack1"));
   ClickButton("Claw", dragonButtons, {-60, 130}, kDragonColor, Call(deer, "Attack2"));
   deer->lionsButton = {FindChild(dragonButtons, "Bite"), FindChild(dragonButtons, "Claw")};
+  FindChild(dragonButtons, "Breath")->GetComponent<HoldButton>()->inputButton = "Fire";
   dragonButtons->SetActive(false);
 
-  // A row under the top bar's middle, clear of the switches, the pause button
-  // and the action cluster on the right.
-  GameObject* power = Panel("PowerButtons", hud.hud, {0.5f, 1}, {0, -135}, {260, 110});
-  ClickButton("Missile", power, {-65, 0}, kSwitchColor, Call(lm, "MissileFire"));
-  HoldingButton("Laser", power, {65, 0}, kSwitchColor, Hold(lm, "LaserFire"));
+  // The robot's weapon buttons share one layer over the whole HUD (it has no
+  // graphic, so touches pass through it), so the form switch hides them
+  // together; the weapons add their power moves to it. Missile and laser sit
+  // in a row under the top bar's middle, clear of the switches, the pause
+  // button and the action cluster on the right.
+  GameObject* power = Panel("PowerButtons", hud.hud, {0.5f, 0.5f}, {0, 0}, {0, 0});
+  static_cast<RectTransform*>(power->transform())->SetAnchors({0, 0}, {1, 1});
+  GameObject* weaponRow = Panel("WeaponRow", power, {0.5f, 1}, {0, -135}, {260, 110});
+  ClickButton("Missile", weaponRow, {-65, 0}, kSwitchColor, Call(lm, "MissileFire"));
+  HoldingButton("Laser", weaponRow, {65, 0}, kSwitchColor, Hold(lm, "LaserFire"));
 
   GameObject* carControls = lm->robotCarControls.get();
   if (!carControls) {

@@ -324,7 +324,9 @@ void PowerMoves(LevelManager* lm, GameObject* robot, GameObject* hud) {
     AddPowerMove(*controller, "RotateKick", "ActiveRotateKickEffect", 1.2f);
   }
   // A row along the bottom between the joystick and the action cluster.
-  GameObject* panel = Ensure(hud, "PowerMoveButtons", {0.5f, 0}, {-40, 65}, {350, 110});
+  // With the robot's weapon buttons, so they go when the robot does.
+  GameObject* panel = Ensure(lm && lm->powerButtons ? lm->powerButtons.get() : hud, "PowerMoveButtons", {0.5f, 0},
+                             {-40, 65}, {350, 110});
   const Color color(0.95f, 0.75f, 0.15f, 0.85f);
   ClickButton(panel, "Power1", {-120, 0}, color, Call(moves, "Power1"));
   ClickButton(panel, "Power2", {0, 0}, color, Call(moves, "Power2"));

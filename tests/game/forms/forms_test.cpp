@@ -3,6 +3,7 @@
 #include <functional>
 #include <string>
 
+#include "content/forms/hold_button.h"
 #include "content/forms/player_forms.h"
 #include "content/level/level_flow.h"
 #include "engine/audio/audio_source.h"
@@ -252,6 +253,22 @@ TEST_F(FormsTest, TheCarStartsAsTheRobotStoodAndGivesTheRobotBackWithItsOldHeadi
   RunUntilShown(lm, robot);
   EXPECT_LT(Vector3::Distance(robot->transform()->position(), parked), 0.05f);
   EXPECT_LT(Quaternion::Angle(robot->transform()->rotation(), robotHeading), 1.0f);
+}
+
+TEST_F(FormsTest, TheDragonsBreathButtonHoldsFireForItsWaterCannon) {
+  LevelManager& lm = Play();
+  Run(2.1f);
+  ASSERT_TRUE(Press(lm.torobotBtn.get()));
+  RunUntilShown(lm, lm.Players[0].get());
+  Transform* breath = lm.DragonFireButton->transform()->Find("Breath");
+  ASSERT_NE(breath, nullptr);
+  auto* hold = breath->gameObject()->GetComponent<HoldButton>();
+  hold->OnPointerDown(PointerEventData{});
+  engine.Frame();
+  EXPECT_TRUE(Input::GetButton("Fire"));
+  hold->OnPointerUp(PointerEventData{});
+  engine.Frame();
+  EXPECT_FALSE(Input::GetButton("Fire"));
 }
 
 }  // namespace
