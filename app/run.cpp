@@ -97,33 +97,40 @@ int StartScene(const Options& o) {
 // A headless run draws nothing until a screenshot is asked for; then it makes
 // an offscreen GL context once, draws one frame into it and reads it back.
 // Drawing every frame in software would make scripted runs crawl.
-std::unique_ptr<Window> offscreen;
-std::unique_ptr<RenderBackend> offscreenBackend;
+class HeadlessRenderer {
+ public:
+  HeadlessRenderer(const Options& o, Engine& engine) : options_(o), engine_(engine) {}
 
-std::function<bool(const std::string&, std::string&)> HeadlessScreenshots(const Options& o, Engine& engine) {
-  return [&o, &engine](const std::string& file, std::string& error) {
-    RenderSystem* render = engine.GetSystem<RenderSystem>();
+  bool Screenshot(const std::string& file, std::string& error) {
+    RenderSystem* render = engine_.GetSystem<RenderSystem>();
     if (!render) return error = "no renderer in this build", false;
-    if (!offscreenBackend) {
-      offscreen = std::make_unique<Window>();
-      if (!offscreen->OpenOffscreen(o.width, o.height, error)) {
-        offscreen.reset();
-        error = "no offscreen renderer: " + error;
-        return false;
-      }
-      offscreenBackend = GlRenderBackend::Create(error);
-      if (!offscreenBackend) {
-        offscreen.reset();
-        return false;
-      }
-    }
-    std::unique_ptr<RenderBackend> previous = render->SetBackend(std::move(offscreenBackend));
-    engine.Frame();
+    if (!backend_ && !Open(error)) return false;
+    std::unique_ptr<RenderBackend> previous = render->SetBackend(std::move(backend_));
+    engine_.Frame();
     bool ok = render->Screenshot(file, error);
-    offscreenBackend = render->SetBackend(std::move(previous));
+    backend_ = render->SetBackend(std::move(previous));
     return ok;
-  };
-}
+  }
+
+ private:
+  bool Open(std::string& error) {
+    window_ = std::make_unique<Window>();
+    if (!window_->OpenOffscreen(options_.width, options_.height, error)) {
+      window_.reset();
+      error = "no offscreen renderer: " + error;
+      return false;
+    }
+    backend_ = GlRenderBackend::Create(error);
+    if (!backend_) window_.reset();
+    return backend_ != nullptr;
+  }
+
+  const Options& options_;
+  Engine& engine_;
+  // The context's window outlives the backend that draws in it.
+  std::unique_ptr<Window> window_;
+  std::unique_ptr<RenderBackend> backend_;
+};
 
 int RunScript(const Options& o, ScenarioServices services) {
   ScenarioRunner runner(std::move(services), std::cout, std::cerr);
@@ -224,7 +231,11 @@ int RunGame(const Options& o) {
         }
       };
       ScenarioServices services = GameServices(frame);
-      if (o.headless) services.screenshot = HeadlessScreenshots(o, engine);
+      HeadlessRenderer headless(o, engine);
+      if (o.headless)
+        services.screenshot = [&headless](const std::string& file, std::string& error) {
+          return headless.Screenshot(file, error);
+        };
       frame();  // the start scene loads at the end of the first frame
       if (!o.script.empty()) {
         code = RunScript(o, services);
@@ -241,8 +252,6 @@ int RunGame(const Options& o) {
         }
       }
     }
-    offscreenBackend.reset();
-    offscreen.reset();
   }
   window.reset();
   SettingsStore::Close();

@@ -276,9 +276,16 @@ std::shared_ptr<Texture2D> Dot(const char* name, int size, Color32 c) { return T
 
 }  // namespace
 
+// Holds its own level manager: asking for the scene's one would make a new
+// manager in a scene that has none.
 void FollowPlayerForm::Update() {
-  GameObject* form = LevelManager::Instance()->PlayerMain.get();
+  GameObject* form = level ? level->PlayerMain.get() : nullptr;
   if (form && form->activeInHierarchy()) transform()->SetPosition(form->transform()->position());
+}
+
+void FollowPlayerForm::Describe(Describer& d) {
+  Behaviour::Describe(d);
+  d.Field("level", level);
 }
 
 void BuildEnemies(Scene& scene) { BuildEnemies(scene, EnemyLayout{}); }
@@ -307,7 +314,7 @@ void BuildEnemies(Scene& scene, const EnemyLayout& layout) {
   if (player) {
     GameObject* mark = GameObject::Create("PlayerMark", root->transform());
     mark->transform()->SetPosition(player->transform()->position());
-    mark->AddComponent<FollowPlayerForm>();
+    mark->AddComponent<FollowPlayerForm>()->level = level;
     target = mark->transform();
   }
 

@@ -2,6 +2,7 @@
 
 #include "engine/core/component.h"
 #include "engine/core/scene.h"
+#include "game/level/level_manager.h"
 #include "engine/math/vector3.h"
 
 namespace ironshift {
@@ -20,7 +21,9 @@ struct EnemyLayout {
 // Keeps its object on the player form in play (the level manager's PlayerMain).
 class FollowPlayerForm : public Behaviour {
  public:
+  Ref<LevelManager> level;
   void Update() override;
+  void Describe(Describer& d) override;
 };
 
 // Soldiers, traffic, turrets, the airport, the mech robot, the gun vehicle and

@@ -1,5 +1,7 @@
 #include "engine/platform/gl_backend.h"
 
+#include "engine/render/render_system.h"
+
 #include <epoxy/gl.h>
 
 #include <algorithm>
@@ -256,23 +258,6 @@ void NormalMatrix(const Matrix4x4& model, float out[9]) {
   const Matrix4x4 inv = model.inverse().transpose();
   for (int c = 0; c < 3; ++c)
     for (int r = 0; r < 3; ++r) out[c * 3 + r] = inv.Get(r, c);
-}
-
-bool OutsideBox(const Matrix4x4& viewProjection, const Bounds& b) {
-  const Vector3 lo = b.min(), hi = b.max();
-  int outside[6] = {0, 0, 0, 0, 0, 0};
-  for (int i = 0; i < 8; ++i) {
-    const Vector4 c = viewProjection * Vector4((i & 1) ? hi.x : lo.x, (i & 2) ? hi.y : lo.y, (i & 4) ? hi.z : lo.z, 1);
-    outside[0] += c.x < -c.w;
-    outside[1] += c.x > c.w;
-    outside[2] += c.y < -c.w;
-    outside[3] += c.y > c.w;
-    outside[4] += c.z < -c.w;
-    outside[5] += c.z > c.w;
-  }
-  for (int n : outside)
-    if (n == 8) return true;
-  return false;
 }
 
 struct Uniforms {
@@ -917,7 +902,7 @@ struct GlRenderBackend::Impl {
     glPolygonOffset(1.5f, 2.0f);
     auto draw = [&](const std::vector<std::pair<Renderer*, GpuMesh*>>& list, const std::vector<Matrix4x4>& models) {
       for (std::size_t i = 0; i < list.size(); ++i)
-        if (!OutsideBox(vs.lightViewProj, list[i].first->bounds())) DrawCaster(list[i].first, list[i].second, models[i]);
+        if (!OutsideView(vs.lightViewProj, list[i].first->bounds())) DrawCaster(list[i].first, list[i].second, models[i]);
     };
     const bool sameLight = std::memcmp(staticLightViewProj.m, vs.lightViewProj.m, sizeof vs.lightViewProj.m) == 0;
     if (!staticValid || !sameLight || signature != staticSignature) {

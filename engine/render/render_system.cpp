@@ -6,7 +6,6 @@
 #include "engine/render/screen.h"
 
 namespace ironshift {
-namespace {
 
 bool OutsideView(const Matrix4x4& viewProjection, const Bounds& b) {
   const Vector3 lo = b.min(), hi = b.max();
@@ -24,8 +23,6 @@ bool OutsideView(const Matrix4x4& viewProjection, const Bounds& b) {
     if (n == 8) return true;
   return false;
 }
-
-}  // namespace
 
 RenderSystem::RenderSystem(std::unique_ptr<RenderBackend> backend)
     : backend_(backend ? std::move(backend) : std::make_unique<NullRenderBackend>()) {}

@@ -9,6 +9,10 @@
 
 namespace ironshift {
 
+// True when the box lies wholly outside one plane of the view-projection's
+// clip volume (the cheap test renderers cull with).
+bool OutsideView(const Matrix4x4& viewProjection, const Bounds& b);
+
 // Something drawn over the cameras' views: the UI, the immediate-mode GUI.
 class RenderLayer {
  public:
