@@ -438,8 +438,9 @@ void BuildLevelFlow(Scene& scene) {
   MakeHint(level, hud.hud, "TiltHint", start + Vector3(0, 1, -25), "Tilt to steer", true);
 
   if (levelNumber == 1 && session.mode == 1) {
-    // Above the row of power moves along the bottom.
-    GameObject* panel = UiRect("TutorialPanel", hud.canvas, {0.5f, 0}, {0.5f, 0}, {0, 230}, {760, 110});
+    // Above the row of power moves along the bottom, and under the HUD so the
+    // hint hides with it while a dialog is up.
+    GameObject* panel = UiRect("TutorialPanel", hud.hud, {0.5f, 0}, {0.5f, 0}, {0, 230}, {760, 110});
     Image* backdrop = panel->AddComponent<Image>();
     backdrop->color = kPanelColor;
     // A hint over the play area: touches go through it to the controls and dialogs.
@@ -448,7 +449,7 @@ void BuildLevelFlow(Scene& scene) {
     GameTutorial* tutorial = GameObject::Create("Tutorial", level->transform())->AddComponent<GameTutorial>();
     tutorial->MsgPanel = panel;
     for (const char* message : {"Hold Fire to shoot", "Press Melee Attack to strike"}) {
-      Text* t = Label(hud.canvas, std::string("TutorialMessage") + std::to_string(tutorial->Instruction.size() + 1),
+      Text* t = Label(hud.hud, std::string("TutorialMessage") + std::to_string(tutorial->Instruction.size() + 1),
                       message, 30, {0, 0}, {720, 90});
       RectTransform* rt = RectOf(t->gameObject());
       // Pivoted at the bottom like its backdrop and centred in it, not on its lower edge.
