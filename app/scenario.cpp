@@ -52,6 +52,20 @@ std::string_view NextWord(std::string_view& rest) {
   return word;
 }
 
+// An input name: one word, or a JSON string for a name with spaces
+// ("Melee Attack", "Mouse X").
+std::string NextName(std::string_view& rest) {
+  rest = Trim(rest);
+  if (rest.empty() || rest.front() != '"') return std::string(NextWord(rest));
+  std::size_t end = 1;
+  while (end < rest.size() && rest[end] != '"') end += rest[end] == '\\' ? 2 : 1;
+  if (end >= rest.size()) throw LineError{"unterminated quoted name"};
+  auto parsed = Value::ParseJson(rest.substr(0, end + 1));
+  if (!parsed || !parsed->AsString()) throw LineError{"bad quoted name " + std::string(rest.substr(0, end + 1))};
+  rest = Trim(rest.substr(end + 1));
+  return *parsed->AsString();
+}
+
 std::vector<std::string_view> SplitDots(std::string_view chain) {
   std::vector<std::string_view> parts;
   std::size_t start = 0;
@@ -374,8 +388,8 @@ int ScenarioRunner::RunLine(std::string_view rawLine) {
         throw LineError{"no scene " + std::string(which) + " in the build list"};
       frame();
     } else if (command == "press" || command == "release" || command == "tap") {
-      std::string name(NextWord(rest));
-      if (name.empty()) throw LineError{std::string(command) + " takes a button name"};
+      std::string name = NextName(rest);
+      if (name.empty() || !rest.empty()) throw LineError{std::string(command) + " takes one button name"};
       needService(services_.button, "input module");
       std::string error;
       if (!services_.button(name, command != "release", error)) throw LineError{error};
@@ -384,19 +398,19 @@ int ScenarioRunner::RunLine(std::string_view rawLine) {
         if (!services_.button(name, false, error)) throw LineError{error};
       }
     } else if (command == "axis") {
-      std::string name(NextWord(rest));
+      std::string name = NextName(rest);
       std::string_view v = NextWord(rest);
       float value = 0;
       auto [p, ec] = std::from_chars(v.data(), v.data() + v.size(), value);
-      if (name.empty() || ec != std::errc() || p != v.data() + v.size())
+      if (name.empty() || ec != std::errc() || p != v.data() + v.size() || !std::isfinite(value) || !rest.empty())
         throw LineError{"axis takes a name and a number"};
       needService(services_.axis, "input module");
       std::string error;
       if (!services_.axis(name, value, error)) throw LineError{error};
     } else if (command == "key") {
-      std::string name(NextWord(rest));
+      std::string name = NextName(rest);
       std::string_view state = NextWord(rest);
-      if (name.empty() || (state != "down" && state != "up")) throw LineError{"key takes a key name and down or up"};
+      if (name.empty() || (state != "down" && state != "up") || !rest.empty()) throw LineError{"key takes a key name and down or up"};
       needService(services_.key, "input module");
       std::string error;
       if (!services_.key(name, state == "down", error)) throw LineError{error};
