@@ -23,6 +23,7 @@
 #include "engine/storage/data_directory.h"
 #include "engine/storage/settings_store.h"
 #include "game/frontend/bus_selection.h"
+#include "game/frontend/frontend_globals.h"
 #include "game/level/level_globals.h"
 #include "game/session/session_globals.h"
 
@@ -178,6 +179,8 @@ int RunGame(const Options& o) {
     RegisterSessionGlobals();
     RegisterLevelGlobals();
     RegisterBusSelectionGlobals();
+    RegisterFrontendGlobals();
+    ApplySavedChoices();
     UiSystem::Install(engine);
     Screen::SetResolution(o.width, o.height, false);
     SceneManager::ClearBuildList();

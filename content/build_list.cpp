@@ -2,6 +2,8 @@
 
 #include "content/city/gameplay_scene.h"
 #include "content/enemies/enemies.h"
+#include "content/frontend/loading/loading_scene.h"
+#include "content/frontend/main_menu/main_menu_scene.h"
 #include "content/forms/player_forms.h"
 #include "content/level/level_flow.h"
 #include "content/weapons/weapons.h"
@@ -22,9 +24,8 @@ void BuildGamePlay(Scene& scene) {
 }  // namespace
 
 void RegisterBuildList() {
-  // Until the front-end screens exist, start-up goes straight to the city.
-  SceneManager::Register(0, "Loading", BuildStartupScene);
-  SceneManager::Register(1, "MainMenu", [](Scene&) {});
+  SceneManager::Register(0, "Loading", BuildLoadingScene);
+  SceneManager::Register(1, "MainMenu", BuildMainMenuScene);
   SceneManager::Register(2, "LevelSelection", [](Scene&) {});
   SceneManager::Register(3, "BusSelection", [](Scene&) {});
   SceneManager::Register(4, "GamePlay", BuildGamePlay);

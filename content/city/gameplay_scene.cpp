@@ -17,12 +17,6 @@ namespace {
 
 constexpr uint64_t kCitySeed = 20240611u;
 
-// Loads the gameplay scene on its first frame.
-class StartupLoader : public Behaviour {
- public:
-  void Start() override { SceneManager::LoadScene("GamePlay"); }
-};
-
 void Points(const std::string& rootName, const std::vector<Vector3>& points, float yaw) {
   GameObject* root = GameObject::Create(rootName);
   int n = 0;
@@ -34,7 +28,7 @@ void Points(const std::string& rootName, const std::vector<Vector3>& points, flo
 
 }  // namespace
 
-void BuildGamePlayScene(Scene& scene) {
+Transform* BuildCityWorld(Scene& scene) {
   RenderSettings::Reset();
   RenderSettings::skyZenithColor = {0.26f, 0.48f, 0.84f, 1};
   RenderSettings::skyHorizonColor = {0.78f, 0.86f, 0.94f, 1};
@@ -49,7 +43,11 @@ void BuildGamePlayScene(Scene& scene) {
   light->color = {1.0f, 0.95f, 0.84f, 1};
   light->intensity = 1.05f;
 
-  BuildCity(scene, kCitySeed);
+  return BuildCity(scene, kCitySeed);
+}
+
+void BuildGamePlayScene(Scene& scene) {
+  BuildCityWorld(scene);
 
   // Looking north up the middle avenue, over the canal bridge, into downtown.
   GameObject* cameraObject = GameObject::Create("Main Camera");
@@ -87,7 +85,5 @@ void BuildGamePlayScene(Scene& scene) {
   nav.voxelHeight = 0.2f;
   NavMesh::BakeOnLoad(scene, nav);
 }
-
-void BuildStartupScene(Scene&) { GameObject::Create("Startup")->AddComponent<StartupLoader>(); }
 
 }  // namespace ironshift

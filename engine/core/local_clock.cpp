@@ -49,6 +49,15 @@ std::chrono::minutes LocalClock::UtcOffset() {
   return SystemOffset(std::chrono::system_clock::to_time_t(std::chrono::system_clock::now()));
 }
 
+std::chrono::minutes LocalClock::UtcOffsetAt(TimePoint utc) {
+  ClockState& s = State();
+  {
+    std::lock_guard lock(s.mutex);
+    if (s.set) return s.offset;
+  }
+  return SystemOffset(std::chrono::system_clock::to_time_t(utc));
+}
+
 LocalClock::TimePoint LocalClock::LocalNow() { return UtcNow() + UtcOffset(); }
 
 void LocalClock::Set(TimePoint utc, std::chrono::minutes offset) {

@@ -16,6 +16,9 @@ class LocalClock {
   static TimePoint UtcNow();
   // The local time zone's offset from UTC at this moment.
   static std::chrono::minutes UtcOffset();
+  // The offset in force at that instant (summer time and all); the fixed
+  // offset while the clock is set.
+  static std::chrono::minutes UtcOffsetAt(TimePoint utc);
   // UtcNow() + UtcOffset(): the wall-clock reading.
   static TimePoint LocalNow();
 

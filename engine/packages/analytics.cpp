@@ -20,6 +20,7 @@ struct State {
   std::string directory;
   std::deque<std::string> recorded;
   bool reportedFailure = false;
+  bool enabled = true;
 };
 
 State& S() {
@@ -28,6 +29,7 @@ State& S() {
 }
 
 void Record(std::string_view name, std::optional<float> value) {
+  if (!S().enabled) return;
   std::string line = "{\"type\":\"design\",\"event\":";
   AppendJsonString(line, name);
   // JSON has no NaN or infinity; such a value is left out rather than breaking the line.
@@ -59,6 +61,10 @@ void Analytics::SetDirectory(std::string directory) {
 }
 
 const std::string& Analytics::directory() { return S().directory; }
+
+void Analytics::SetEnabled(bool enabled) { S().enabled = enabled; }
+
+bool Analytics::enabled() { return S().enabled; }
 
 void Analytics::DesignEvent(std::string_view name) { Record(name, std::nullopt); }
 

@@ -17,6 +17,11 @@ class Analytics {
   static void SetDirectory(std::string directory);
   static const std::string& directory();
 
+  // Off: events are dropped, neither written nor kept (the player said no
+  // to recording). On by default.
+  static void SetEnabled(bool enabled);
+  static bool enabled();
+
   static void DesignEvent(std::string_view name);
   static void DesignEvent(std::string_view name, float value);
 

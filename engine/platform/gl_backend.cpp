@@ -954,7 +954,9 @@ struct GlRenderBackend::Impl {
     Color fc = RenderSettings::fogColor;
     float density = RenderSettings::fogDensity, start = RenderSettings::fogStartDistance,
           end = RenderSettings::fogEndDistance;
-    if (const CameraFog* f = view.camera ? CameraFog::On(view.camera) : nullptr) {
+    if (!QualitySettings::fog) {
+      mode = 0;  // the player's low quality: no fog of any kind
+    } else if (const CameraFog* f = view.camera ? CameraFog::On(view.camera) : nullptr) {
       mode = 1 + static_cast<int>(f->mode);
       fc = f->color;
       density = f->density;
@@ -1152,7 +1154,7 @@ void GlRenderBackend::DrawView(const CameraView& view, std::span<const DrawItem>
   vs.camUp = camToWorld.MultiplyVector(Vector3::up()).normalized();
 
   const Light* sun = Light::sun();
-  if (sun && shadows && sun->shadows != LightShadows::None) {
+  if (sun && shadows && QualitySettings::shadows && sun->shadows != LightShadows::None) {
     bool anyOpaque = std::any_of(items.begin(), items.end(), [](const DrawItem& d) {
       return d.kind == RendererKind::Mesh || d.kind == RendererKind::SkinnedMesh;
     });

@@ -51,4 +51,12 @@ struct RenderSettings {
   static void Reset();
 };
 
+// The player's graphics choice, over every scene: what the renderer may spend
+// on. Scenes never change it; the settings screen does.
+struct QualitySettings {
+  static inline bool shadows = true;
+  // Distance fog, the scene's and a camera's fog effect alike.
+  static inline bool fog = true;
+};
+
 }  // namespace ironshift

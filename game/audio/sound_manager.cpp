@@ -113,6 +113,15 @@ void SoundManager_Script::Describe(Describer& d) {
   d.Operation("DeathSoundEffect", &SoundManager_Script::DeathSoundEffect);
 }
 
+void Settings::Awake() {
+  // The sliders show what the player chose last; without that the panel's
+  // first SetSound would store the scene's defaults over the choice.
+  if (Slider* s = music.get(); s && SettingsStore::HasKey("Music"))
+    s->SetValueWithoutNotify(SettingsStore::GetFloat("Music", 0.5f));
+  if (Slider* s = sound.get(); s && SettingsStore::HasKey("Sound"))
+    s->SetValueWithoutNotify(SettingsStore::GetFloat("Sound", 0.5f));
+}
+
 void Settings::Start() { SetSound(); }
 
 void Settings::SetSound() {
@@ -136,8 +145,9 @@ void Settings::Describe(Describer& d) {
 }
 
 void Volume::Start() {
-  SettingsStore::SetFloat("Music", 0.5f);
-  SettingsStore::SetFloat("Sound", 0.5f);
+  // 0.5 for a new player only: a stored choice is kept.
+  if (!SettingsStore::HasKey("Music")) SettingsStore::SetFloat("Music", 0.5f);
+  if (!SettingsStore::HasKey("Sound")) SettingsStore::SetFloat("Sound", 0.5f);
   SetVolumeMusic();
 }
 

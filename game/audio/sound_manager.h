@@ -69,6 +69,7 @@ class Settings : public Behaviour {
   Ref<Slider> music;
   Ref<Slider> sound;
 
+  void Awake() override;
   void Start() override;
   void SetSound();
   void Describe(Describer& d) override;

@@ -34,6 +34,7 @@ class PackagesTest : public ::testing::Test {
     Application::ClearQuitRequest();
     Analytics::SetDirectory("");
     Analytics::ClearRecorded();
+    Analytics::SetEnabled(true);
   }
   void Run(float seconds) { engine.RunFrames(static_cast<int>(std::lround(seconds * 60.0f))); }
 
@@ -78,6 +79,21 @@ TEST_F(PackagesTest, DesignEventsAreJsonLinesInTheDataDirectory) {
   Analytics::ClearRecorded();
   Analytics::DesignEvent("Mode_1_LevelStart_4");
   ASSERT_EQ(Analytics::RecordedLines().size(), 1u);
+}
+
+TEST_F(PackagesTest, SwitchedOffAnalyticsWritesAndKeepsNothing) {
+  std::string dir = (fs::temp_directory_path() / "analytics-XXXXXX").string();
+  ASSERT_TRUE(mkdtemp(dir.data()));
+  Analytics::SetDirectory(dir);
+  Analytics::SetEnabled(false);
+  Analytics::DesignEvent("MainMenu_Screen");
+  EXPECT_FALSE(fs::exists(dir + "/analytics.jsonl"));
+  EXPECT_TRUE(Analytics::RecordedLines().empty());
+  Analytics::SetEnabled(true);
+  Analytics::DesignEvent("MainMenu_Screen");
+  EXPECT_TRUE(fs::exists(dir + "/analytics.jsonl"));
+  EXPECT_EQ(Analytics::RecordedLines().size(), 1u);
+  fs::remove_all(dir);
 }
 
 TEST_F(PackagesTest, OnlyWebAddressesReachTheOpenerAsOneArgument) {

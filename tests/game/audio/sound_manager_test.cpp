@@ -115,6 +115,38 @@ TEST_F(SoundTest, TheSettingsPanelPushesItsSlidersToEveryVolume) {
   EXPECT_FLOAT_EQ(plain->volume(), 0.9f);
 }
 
+// A player's volumes were once put back to 0.5 by every Volume at every scene load.
+TEST_F(SoundTest, ChosenVolumesSurviveTheNextScenesVolumesAndPanel) {
+  SettingsStore::SetFloat("Music", 0.2f);
+  SettingsStore::SetFloat("Sound", 0.8f);
+  SceneManager::Register(0, "Menu", [](Scene&) {
+    GameObject* go = GameObject::Create("Music");
+    go->AddComponent<AudioSource>()->SetVolume(1.0f);
+    go->AddComponent<Volume>()->music = true;
+    GameObject* panel = GameObject::Create("Settings");
+    GameObject* musicSlider = GameObject::Create("MusicSlider", panel->transform());
+    GameObject* soundSlider = GameObject::Create("SoundSlider", panel->transform());
+    musicSlider->AddComponent<Slider>()->SetValue(0.5f);
+    soundSlider->AddComponent<Slider>()->SetValue(0.5f);
+    Settings* settings = panel->AddComponent<Settings>();
+    settings->music = musicSlider->GetComponent<Slider>();
+    settings->sound = soundSlider->GetComponent<Slider>();
+  });
+  for (int visit = 0; visit < 2; ++visit) {
+    SceneManager::LoadScene(0);
+    engine.RunFrames(2);
+    EXPECT_FLOAT_EQ(SettingsStore::GetFloat("Music"), 0.2f);
+    EXPECT_FLOAT_EQ(SettingsStore::GetFloat("Sound"), 0.8f);
+    EXPECT_FLOAT_EQ(GameObject::Find("Music")->GetComponent<AudioSource>()->volume(), 0.2f);
+    EXPECT_FLOAT_EQ(GameObject::Find("Settings/MusicSlider")->GetComponent<Slider>()->value(), 0.2f);
+  }
+  // A new player starts at half volume.
+  SettingsStore::DeleteAll();
+  SceneManager::LoadScene(0);
+  engine.RunFrames(2);
+  EXPECT_FLOAT_EQ(SettingsStore::GetFloat("Music"), 0.5f);
+}
+
 TEST_F(SoundTest, TheTurretsSoundsOverlap) {
   GameObject* turret = GameObject::Create("Turret");
   turret->AddComponent<AudioSource>()->playOnAwake = false;
