@@ -1,6 +1,9 @@
 #include "game/frontend/frontend_globals.h"
 
+#include "engine/audio/audio_source.h"
 #include "engine/core/describe.h"
+#include "engine/packages/analytics.h"
+#include "engine/render/light.h"
 #include "game/frontend/consent/consent_panel.h"
 #include "game/frontend/daily_bonus/constants.h"
 #include "game/frontend/daily_bonus/time_management.h"
@@ -21,6 +24,19 @@ void RegisterFrontendGlobals() {
     d.Property<int32_t>("DailyBonusNumber", &Constants::GetDailyBonusNumber, &Constants::SetDailyBonusNumber);
     d.Property<std::string>("DailyBonusLastTime", &Constants::GetDailyBonusLastTime,
                             [](std::string v) { Constants::SetDailyBonusLastTime(v); });
+  });
+  // What the front end switches for the whole run, so scripts can see it.
+  RegisterGlobal("Analytics", [](Describer& d) {
+    d.Property<bool>("enabled", [] { return Analytics::enabled(); });
+    d.Property<int32_t>("recorded", [] { return static_cast<int32_t>(Analytics::RecordedLines().size()); });
+  });
+  RegisterGlobal("QualitySettings", [](Describer& d) {
+    d.Field("shadows", QualitySettings::shadows);
+    d.Field("fog", QualitySettings::fog);
+  });
+  RegisterGlobal("AudioListener", [](Describer& d) {
+    d.Property<bool>("pause", [] { return AudioListener::pause(); }, [](bool on) { AudioListener::SetPause(on); });
+    d.Property<float>("volume", [] { return AudioListener::volume(); }, [](float v) { AudioListener::SetVolume(v); });
   });
 }
 
