@@ -119,6 +119,7 @@ GameObject* BuildExitDialog(GameObject* canvas, MainMenu* menu) {
 GameObject* BuildWelcome(GameObject* canvas, MainMenu* menu) {
   Modal m = MakeModal(canvas, "WelcomeBonus", "Welcome aboard!", {760, 520});
   GameObject* burst = At("StarBurst", m.card, {0.5f, 0.5f}, {0, 40}, {10, 10});
+  burst->transform()->SetAsFirstSibling();  // behind the title, the coin and the words
   auto* stars = burst->AddComponent<StarBurstEffect>();
   stars->starCount = 14;
   stars->radius = 300.0f;

@@ -13,7 +13,7 @@ GameObject* BuildPrivacyPanel(GameObject* canvas) {
   GameObject* page = At("Page", m.card, {0.5f, 0.5f}, {-40, 6}, {740, 380});
   AddImage(page, RoundedSprite({740, 380}, 16, Color(0.05f, 0.07f, 0.11f, 1), Color(0.05f, 0.07f, 0.11f, 1)));
   GameObject* textBox = At("Text", page, {0.5f, 0.5f}, {0, 0}, {700, 350});
-  Text* view = AddText(textBox, "", 24, TextAnchor::UpperLeft, kBody);
+  Text* view = AddText(textBox, "", 26, TextAnchor::UpperLeft, kBody);
   view->lineSpacing = 1.0f;
   auto* scroll = page->AddComponent<ScrollingText>();
   scroll->content = FrontEndSettings::kPrivacyText;

@@ -9,13 +9,10 @@
 
 namespace ironshift {
 namespace {
-// Lines are broken a little short of the box, so the drawn font (wider in
-// places than the layout's estimate) never wraps them again.
-constexpr float kWrapMargin = 0.9f;
 
 std::vector<std::string> LinesOf(Text& text, const std::string& content) {
   const RectTransform* rt = text.rectTransform();
-  const float width = rt ? rt->rect().width * kWrapMargin : 0.0f;
+  const float width = rt ? rt->rect().width : 0.0f;
   // The view lays out whatever its text holds; it is given the whole text
   // for the measurement and its window again by the caller.
   std::string shown = std::move(text.text);

@@ -8,6 +8,7 @@
 #include "engine/core/time.h"
 #include "engine/input/input.h"
 #include "engine/packages/analytics.h"
+#include "engine/packages/application.h"
 #include "engine/packages/camera_effects.h"
 #include "engine/storage/settings_store.h"
 #include "engine/ui/graphic.h"
@@ -43,6 +44,8 @@ class MainMenuTest : public ::testing::Test {
     Cursor::visible = true;
     Preferences::ForgetForTests();
     SettingsStore::DeleteAll();
+    Application::SetLauncher({});
+    Application::ClearQuitRequest();
   }
   void Open() {
     SceneManager::LoadScene(1);
@@ -105,6 +108,28 @@ TEST_F(MainMenuTest, TwoClaimsBeforeTheFirstPaysPayTwiceAndTheTopSaturates) {
   menu->WelcomeBonusOff();
   engine.RunFrames(200);
   EXPECT_EQ(Preferences::Instance().Coins(), std::numeric_limits<int32_t>::max());
+}
+
+TEST_F(MainMenuTest, TheLinksHandTheirAddressToTheOpenerAndYesQuits) {
+  std::vector<std::vector<std::string>> launched;
+  Application::SetLauncher([&](const std::vector<std::string>& argv) {
+    launched.push_back(argv);
+    return true;
+  });
+  Open();
+  menu->storePage = "https://ironshift.example/store";
+  menu->developerPage = "https://ironshift.example/games";
+  menu->RateUsLink();
+  menu->MoreFunBtn();
+  menu->OpenStaticCP("https://ironshift.example/news");
+  menu->OpenStaticCP("file:///etc/passwd; rm -rf ~");
+  ASSERT_EQ(launched.size(), 3u);
+  EXPECT_EQ(launched[0].back(), "https://ironshift.example/store");
+  EXPECT_EQ(launched[1].back(), "https://ironshift.example/games");
+  EXPECT_EQ(launched[2].back(), "https://ironshift.example/news");
+  EXPECT_FALSE(Application::quitRequested());
+  menu->YesExit();
+  EXPECT_TRUE(Application::quitRequested());
 }
 
 }  // namespace
