@@ -21,6 +21,22 @@ GameObject* UiObject(const std::string& name, GameObject* parent, Vector2 anchor
   return go;
 }
 
+PersistentCall OperationCall(Component* target, std::string operation, Value argument) {
+  PersistentCall call;
+  call.target = target;
+  call.operation = std::move(operation);
+  call.argument = std::move(argument);
+  return call;
+}
+
+PersistentCall SetActiveCall(GameObject* go, bool on) {
+  PersistentCall call;
+  call.targetObject = go;
+  call.operation = "SetActive";
+  call.argument = Value(on);
+  return call;
+}
+
 void Caption(GameObject* button, const std::string& text, int fontSize) {
   GameObject* go = GameObject::CreateWith<RectTransform>("Text", button->transform());
   auto* rt = static_cast<RectTransform*>(go->transform());

@@ -6,6 +6,7 @@
 #include "engine/core/game_object.h"
 #include "engine/core/scene.h"
 #include "engine/math/vector2.h"
+#include "engine/ui/ui_event.h"
 
 namespace ironshift {
 
@@ -28,6 +29,11 @@ T* FindInScene(Scene& scene) {
 // at pos from that point, turning about pivot.
 GameObject* UiObject(const std::string& name, GameObject* parent, Vector2 anchor, Vector2 pos, Vector2 size,
                      Vector2 pivot = {0.5f, 0.5f});
+
+// A binding made in scene data: an operation of a component by name (with a
+// fixed argument, if any), or an object's SetActive.
+PersistentCall OperationCall(Component* target, std::string operation, Value argument = {});
+PersistentCall SetActiveCall(GameObject* go, bool on);
 
 // A centred label filling a button, which lets pointers through to it.
 void Caption(GameObject* button, const std::string& text, int fontSize = 20);

@@ -226,22 +226,6 @@ Button* MakeButton(GameObject* parent, const std::string& name, const std::strin
   return button;
 }
 
-PersistentCall Call(Component* target, const std::string& operation, Value argument) {
-  PersistentCall call;
-  call.target = target;
-  call.operation = operation;
-  call.argument = std::move(argument);
-  return call;
-}
-
-PersistentCall Show(GameObject* go, bool on) {
-  PersistentCall call;
-  call.targetObject = go;
-  call.operation = "SetActive";
-  call.argument = Value(on);
-  return call;
-}
-
 Modal MakeModal(GameObject* canvas, const std::string& name, const std::string& title, Vector2 size) {
   Modal m;
   m.root = Fill(name, canvas);

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "content/assets/scene_kit.h"
 #include "engine/core/game_object.h"
 #include "engine/math/color.h"
 #include "engine/math/vector2.h"
@@ -68,10 +69,6 @@ Text* Label(GameObject* parent, const std::string& name, const std::string& text
 // A large rounded button with its caption; a click plays the sound manager's click.
 Button* MakeButton(GameObject* parent, const std::string& name, const std::string& caption, Vector2 anchor,
                    Vector2 pos, Vector2 size, ButtonStyle style = ButtonStyle::Primary, int fontSize = kButtonSize);
-
-// A scene binding: an operation of a component by name, or an object's SetActive.
-PersistentCall Call(Component* target, const std::string& operation, Value argument = {});
-PersistentCall Show(GameObject* go, bool on);
 
 // A full-screen dimmed layer with a centred card and its title; hidden. The
 // card comes in with a slide and a small pop each time it is shown.

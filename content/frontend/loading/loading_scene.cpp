@@ -80,15 +80,15 @@ void BuildLoadingScene(Scene&) {
   auto* panel = flow->AddComponent<ConsentPanel>();
   panel->panel = consent.root;
   Button* accept = MakeButton(consent.card, "AcceptButton", "Accept", {0.5f, 0}, {150, 150}, {280, 92});
-  accept->onClick.AddPersistentCall(Call(panel, "Accept"));
-  accept->onClick.AddPersistentCall(Call(script, "StartDisclaimer"));
+  accept->onClick.AddPersistentCall(OperationCall(panel, "Accept"));
+  accept->onClick.AddPersistentCall(OperationCall(script, "StartDisclaimer"));
   Button* decline =
       MakeButton(consent.card, "DeclineButton", "No thanks", {0.5f, 0}, {-150, 150}, {280, 92}, ButtonStyle::Secondary);
-  decline->onClick.AddPersistentCall(Call(panel, "Decline"));
-  decline->onClick.AddPersistentCall(Call(script, "StartDisclaimer"));
+  decline->onClick.AddPersistentCall(OperationCall(panel, "Decline"));
+  decline->onClick.AddPersistentCall(OperationCall(script, "StartDisclaimer"));
   Button* read = MakeButton(consent.card, "PrivacyButton", "Read the privacy notice", {0.5f, 0}, {0, 52}, {420, 56},
                             ButtonStyle::Secondary, 24);
-  read->onClick.AddPersistentCall(Show(privacy, true));
+  read->onClick.AddPersistentCall(SetActiveCall(privacy, true));
   // The notice opens above the question.
   privacy->transform()->SetAsLastSibling();
 }

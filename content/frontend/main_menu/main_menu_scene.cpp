@@ -76,10 +76,10 @@ GameObject* BuildMenuScreen(GameObject* canvas, MainMenu* menu, GameObject* sett
   menu->coins = coins;
 
   Button* settings = MakeButton(top, "SettingsButton", "Settings", {1, 0.5f}, {-128, 4}, {200, 72}, ButtonStyle::Secondary, 30);
-  settings->onClick.AddPersistentCall(Show(settingsPanel, true));
+  settings->onClick.AddPersistentCall(SetActiveCall(settingsPanel, true));
 
   Button* play = MakeButton(screen, "PlayButton", "PLAY", {0.5f, 0}, {0, 200}, {380, 128}, ButtonStyle::Primary, 60);
-  play->onClick.AddPersistentCall(Call(menu, "PlayBtn"));
+  play->onClick.AddPersistentCall(OperationCall(menu, "PlayBtn"));
   TweenManager* pop = PopIn(play->gameObject(), 0.5f, 0.45f, 0.15f);
   pop->isShake = true;
   pop->strength = 10.0f;
@@ -98,7 +98,7 @@ GameObject* BuildMenuScreen(GameObject* canvas, MainMenu* menu, GameObject* sett
   float delay = 0.2f;
   for (const Link& l : links) {
     Button* b = MakeButton(screen, l.name, l.caption, {0.5f, 0}, {x, 66}, {210, 76}, ButtonStyle::Secondary, 28);
-    b->onClick.AddPersistentCall(Call(menu, l.operation));
+    b->onClick.AddPersistentCall(OperationCall(menu, l.operation));
     SlideIn(b->gameObject(), 140.0f, 0.45f, delay);
     x += 230.0f;
     delay += 0.06f;
@@ -110,9 +110,9 @@ GameObject* BuildExitDialog(GameObject* canvas, MainMenu* menu) {
   Modal m = MakeModal(canvas, "ExitDialog", "Leave Ironshift?", {700, 380});
   Label(m.card, "Message", "Your coins and levels are saved.", kBodySize, {0, 20}, {600, 60}, TextAnchor::MiddleCenter, kBody);
   Button* no = MakeButton(m.card, "NoButton", "No", {0.5f, 0}, {-140, 80}, {240, 88}, ButtonStyle::Secondary);
-  no->onClick.AddPersistentCall(Show(m.root, false));
+  no->onClick.AddPersistentCall(SetActiveCall(m.root, false));
   Button* yes = MakeButton(m.card, "YesButton", "Yes", {0.5f, 0}, {140, 80}, {240, 88});
-  yes->onClick.AddPersistentCall(Call(menu, "YesExit"));
+  yes->onClick.AddPersistentCall(OperationCall(menu, "YesExit"));
   return m.root;
 }
 
@@ -135,7 +135,7 @@ GameObject* BuildWelcome(GameObject* canvas, MainMenu* menu) {
   Label(m.card, "Message", "Here are 1000 coins to start you off.", kBodySize + 2, {0, -80}, {680, 50},
         TextAnchor::MiddleCenter, kBody);
   Button* claim = MakeButton(m.card, "ClaimButton", "CLAIM", {0.5f, 0}, {0, 78}, {320, 100}, ButtonStyle::Primary, 44);
-  claim->onClick.AddPersistentCall(Call(menu, "WelcomeBonusOff"));
+  claim->onClick.AddPersistentCall(OperationCall(menu, "WelcomeBonusOff"));
   return m.root;
 }
 
@@ -156,7 +156,7 @@ GameObject* BuildDailyBonus(GameObject* canvas, DailyBonus* bonus) {
                                                         Color(1, 1, 1, 0.22f), 2.0f));
     auto* button = entry->AddComponent<Button>();
     button->targetGraphic = face;
-    button->onClick.AddPersistentCall(Call(bonus, "GiveBonus", Value(index)));
+    button->onClick.AddPersistentCall(OperationCall(bonus, "GiveBonus", Value(index)));
     AddText(At("Day", entry, {0.5f, 1}, {0, -26}, {cell.x, 36}), "Day " + std::to_string(index + 1), 24);
     AddImage(At("Icon", entry, {0.5f, 0.5f}, {0, 4}, {72, 72}), Icon(robot ? "robot" : "coin"))->raycastTarget = false;
     AddText(At("Amount", entry, {0.5f, 0}, {0, 30}, {cell.x, 40}), robot ? "Robot" : std::to_string(e.integer), 28,
@@ -168,7 +168,7 @@ GameObject* BuildDailyBonus(GameObject* canvas, DailyBonus* bonus) {
   Label(m.card, "Hint", "Tap today's reward to claim it.", 24, {0, -168}, {860, 36}, TextAnchor::MiddleCenter,
         Color(0.62f, 0.70f, 0.80f, 1));
   Button* later = MakeButton(m.card, "LaterButton", "Later", {1, 1}, {-92, -52}, {140, 60}, ButtonStyle::Secondary, 26);
-  later->onClick.AddPersistentCall(Show(m.root, false));
+  later->onClick.AddPersistentCall(SetActiveCall(m.root, false));
   bonus->dailyBonusUIObject = m.root;
   return m.root;
 }
@@ -183,14 +183,14 @@ GameObject* BuildSettingsPanel(GameObject* canvas, Settings* sound, GraphicsSett
   Slider* music = MakeSlider(m.card, "MusicSlider", {controlX, 150}, {400, 56}, 0.5f);
   rowLabel("SoundLabel", "Sound", 60);
   Slider* effects = MakeSlider(m.card, "SoundSlider", {controlX, 60}, {400, 56}, 0.5f);
-  music->onValueChanged.AddPersistentCall(Call(sound, "SetSound"));
-  effects->onValueChanged.AddPersistentCall(Call(sound, "SetSound"));
+  music->onValueChanged.AddPersistentCall(OperationCall(sound, "SetSound"));
+  effects->onValueChanged.AddPersistentCall(OperationCall(sound, "SetSound"));
   sound->music = music;
   sound->sound = effects;
 
   rowLabel("FullScreenLabel", "Full screen", -30);
   Toggle* full = MakeSwitch(m.card, "FullScreenToggle", {controlX - 144, -30});
-  PersistentCall toFull = Call(graphics, "SetFullScreen");
+  PersistentCall toFull = OperationCall(graphics, "SetFullScreen");
   toFull.passEventValue = true;
   full->onValueChanged.AddPersistentCall(toFull);
   graphics->fullScreen = full;
@@ -198,10 +198,10 @@ GameObject* BuildSettingsPanel(GameObject* canvas, Settings* sound, GraphicsSett
   rowLabel("QualityLabel", "Graphics", -120);
   Button* low = MakeButton(m.card, "QualityLow", "Low", {0.5f, 0.5f}, {controlX - 100, -120}, {190, 64},
                            ButtonStyle::Secondary, 28);
-  low->onClick.AddPersistentCall(Call(graphics, "SetQuality", Value(0)));
+  low->onClick.AddPersistentCall(OperationCall(graphics, "SetQuality", Value(0)));
   Button* high = MakeButton(m.card, "QualityHigh", "High", {0.5f, 0.5f}, {controlX + 100, -120}, {190, 64},
                             ButtonStyle::Secondary, 28);
-  high->onClick.AddPersistentCall(Call(graphics, "SetQuality", Value(1)));
+  high->onClick.AddPersistentCall(OperationCall(graphics, "SetQuality", Value(1)));
   // The faces are white and take the colour of the choice.
   for (Button* b : {low, high})
     static_cast<Image*>(b->targetGraphic.get())->sprite = RoundedSprite({190, 64}, 32, Color::white(), Color(0.86f, 0.86f, 0.86f, 1));
@@ -211,7 +211,7 @@ GameObject* BuildSettingsPanel(GameObject* canvas, Settings* sound, GraphicsSett
         TextAnchor::MiddleCenter, Color(0.62f, 0.70f, 0.80f, 1));
 
   Button* close = MakeButton(m.card, "CloseButton", "Close", {0.5f, 0}, {0, 62}, {260, 80});
-  close->onClick.AddPersistentCall(Show(m.root, false));
+  close->onClick.AddPersistentCall(SetActiveCall(m.root, false));
   return m.root;
 }
 

@@ -19,11 +19,11 @@ GameObject* BuildPrivacyPanel(GameObject* canvas) {
   scroll->content = FrontEndSettings::kPrivacyText;
   scroll->view = view;
   Button* up = MakeButton(m.card, "ScrollUp", "Up", {0.5f, 0.5f}, {395, 110}, {92, 150}, ButtonStyle::Secondary, 26);
-  up->onClick.AddPersistentCall(Call(scroll, "ScrollUp"));
+  up->onClick.AddPersistentCall(OperationCall(scroll, "ScrollUp"));
   Button* down = MakeButton(m.card, "ScrollDown", "Down", {0.5f, 0.5f}, {395, -90}, {92, 150}, ButtonStyle::Secondary, 26);
-  down->onClick.AddPersistentCall(Call(scroll, "ScrollDown"));
+  down->onClick.AddPersistentCall(OperationCall(scroll, "ScrollDown"));
   Button* close = MakeButton(m.card, "CloseButton", "Close", {0.5f, 0}, {0, 62}, {260, 80});
-  close->onClick.AddPersistentCall(Show(m.root, false));
+  close->onClick.AddPersistentCall(SetActiveCall(m.root, false));
   return m.root;
 }
 
