@@ -63,9 +63,12 @@ void BuildGamePlayScene(Scene& scene) {
 
   GameObject::Create("Level");
 
-  // Enemy spawn points at street crossings around the city; players start in the open.
-  std::vector<Vector3> spawns;
-  const int crossings[10][2] = {{1, 1}, {5, 1}, {2, 2}, {4, 2}, {1, 4}, {5, 4}, {2, 5}, {4, 5}, {0, 2}, {6, 5}};
+  // Enemy spawn points: first three in the streets just over 50 units from
+  // each player start (the spawner fills the first free ones it may use, so
+  // soldiers arrive soon), then four street crossings around the city.
+  std::vector<Vector3> spawns = {{48, 0, 68},   {-48, 0, 28},  {20, 0, 96},  {-26, 0, -96}, {48, 0, -130},
+                                 {74, 0, -96},  {-34, 0, 96},  {-96, 0, 20}};
+  const int crossings[4][2] = {{1, 1}, {5, 1}, {1, 5}, {5, 5}};
   for (const auto& c : crossings) spawns.emplace_back(CityPlan::StreetLine(c[0]), 0.0f, CityPlan::StreetLine(c[1]));
   Points("SpawnPoints", spawns, 0.0f);
   const Vector3 plaza = CityPlan::BlockCenter(CityPlan::kPlazaI, CityPlan::kPlazaJ);

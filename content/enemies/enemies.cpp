@@ -1,12 +1,15 @@
 #include "content/enemies/enemies.h"
 
 #include "content/assets/scene_kit.h"
+#include "content/city/city.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
 
 #include "engine/animation/animation.h"
+#include "engine/animation/animation_clip.h"
 #include "engine/animation/animator.h"
 #include "engine/animation/animator_controller.h"
 #include "engine/audio/audio_clip.h"
@@ -34,11 +37,22 @@
 #include "game/frontend/bus_selection.h"
 #include "game/level/hint_triggers.h"
 #include "game/level/level_manager.h"
+#include "game/layers.h"
+#include "game/weapons/aim_point.h"
+#include "game/weapons/auto_aim.h"
 #include "game/weapons/hit_resolution.h"
 
 namespace ironshift {
 
 namespace {
+
+constexpr float kSoldierSight = 55.0f;
+constexpr float kBulletDamage = 5.0f;
+constexpr float kBlowDamage = 5.0f;
+constexpr float kBlowSeconds = 1.0f;
+constexpr float kSentryNear = 58.0f;
+constexpr float kSentryFar = 85.0f;
+constexpr float kCarHealth = 300.0f;
 
 std::shared_ptr<Material> Paint(const char* name, Color c) {
   auto m = Material::Create(name);
@@ -75,14 +89,21 @@ GameObject* Effect(const char* name, Transform* parent, Color c) {
   return o;
 }
 
-std::shared_ptr<AnimatorController> SoldierController() {
-  auto c = AnimatorController::Create("Soldier");
+// A melee soldier's attack state plays a blow a second whose impact is its
+// SoldierStrike; a ranged soldier's gun fires on its own.
+std::shared_ptr<AnimatorController> SoldierController(bool melee) {
+  auto c = AnimatorController::Create(melee ? "MeleeSoldier" : "RangedSoldier");
   c->AddBool("Walk").AddBool("Run").AddBool("Shoot").AddBool("Idle").AddTrigger("OnHit");
   auto& base = c->AddLayer("Base Layer").stateMachine();
   auto& idle = base.AddState("Idle");
   auto& walk = base.AddState("Walk");
   auto& run = base.AddState("Run");
-  auto& shoot = base.AddState("Shoot");
+  std::shared_ptr<AnimationClip> blow;
+  if (melee) {
+    blow = AnimationClip::Create("SoldierBlow", kBlowSeconds, true);
+    blow->AddEvent(kBlowSeconds * 0.5f, "Strike");
+  }
+  auto& shoot = base.AddState("Shoot", blow);
   auto& hit = base.AddState("Hit");
   idle.AddTransition(walk).When("Walk").Duration(0.1f);
   walk.AddTransition(run).When("Run").Duration(0.1f);
@@ -113,11 +134,22 @@ GameObject* BulletTemplate() {
   sparks->main.looping = false;
   sparks->emission.bursts.push_back({0.0f, 20});
   BulletScript* hit = b->AddComponent<BulletScript>();
-  hit->Damage = 10.0f;
+  hit->Damage = kBulletDamage;
   hit->Explosive = blast;
   // The gun only pushes its bullet; a miss is cleared after the bullet's life.
   b->AddComponent<TimedDestroy>()->lifetime = BulletScript::kLifeSeconds;
   return b;
+}
+
+// A solid volume weapons strike, on its own layer beside the soldier's or the
+// car's trigger; under the model, so it goes with it when the soldier dies.
+void HitVolume(Transform* parent, const char* tag, Vector3 center, Vector3 size) {
+  GameObject* volume = GameObject::Create("HitVolume", parent);
+  volume->SetTag(tag);
+  volume->layer = GameLayers::kEnemyHitVolume;
+  BoxCollider* box = volume->AddComponent<BoxCollider>();
+  box->SetCenter(center);
+  box->SetSize(size);
 }
 
 GameObject* SoldierTemplate(const char* name, Patrol::EnemyType type, bool helicopter, GameObject* bullet) {
@@ -125,6 +157,10 @@ GameObject* SoldierTemplate(const char* name, Patrol::EnemyType type, bool helic
   GameObject* body = GameObject::Create("Body", root->transform());
   body->SetTag("PatrolAi");
   GameObject* model = GameObject::Create("Model", body->transform());
+  if (helicopter)
+    HitVolume(model->transform(), "PatrolAi", {0, 0, 0}, {2.4f, 1.8f, 4.4f});
+  else
+    HitVolume(model->transform(), "PatrolAi", {0, 1.05f, 0}, {0.8f, 2.1f, 0.8f});
   auto uniform = Paint("SoldierUniform", type == Patrol::EnemyType::Melee ? Color(0.35f, 0.4f, 0.2f, 1)
                                                                           : Color(0.25f, 0.3f, 0.4f, 1));
   if (helicopter) {
@@ -136,18 +172,24 @@ GameObject* SoldierTemplate(const char* name, Patrol::EnemyType type, bool helic
   }
   NavMeshAgent* agent = body->AddComponent<NavMeshAgent>();
   if (helicopter) agent->baseOffset = 0.0f;
-  body->AddComponent<Animator>()->SetRuntimeAnimatorController(SoldierController());
+  body->AddComponent<Animator>()->SetRuntimeAnimatorController(SoldierController(type == Patrol::EnemyType::Melee));
   BoxCollider* box = body->AddComponent<BoxCollider>();
   box->SetIsTrigger(true);
   box->SetSize(helicopter ? Vector3{3, 2, 5} : Vector3{1, 2, 1});
   box->SetCenter({0, 1, 0});
   body->AddComponent<MinimapItem>()->color = Color::red();
+  body->AddComponent<SetAutoAim>();
   Patrol* p = body->AddComponent<Patrol>();
+  body->AddComponent<JoinNearestRoute>();
   p->enemytype = type;
   p->isHelicopter = helicopter;
-  p->StartChaseDistance = helicopter ? 40.0f : 25.0f;
-  p->LoseDistance = helicopter ? 70.0f : 45.0f;
-  p->AttackRange = type == Patrol::EnemyType::Melee ? 2.0f : 15.0f;
+  // A soldier that sees the player down a street comes for it: spawn points
+  // lie at least 50 units off, and the near ones just inside this.
+  p->StartChaseDistance = helicopter ? 70.0f : kSoldierSight;
+  p->LoseDistance = helicopter ? 100.0f : kSoldierSight + 30.0f;
+  // A helicopter cruises ten units up: its range reaches down past that.
+  p->AttackRange = helicopter ? 25.0f : (type == Patrol::EnemyType::Melee ? 2.0f : 15.0f);
+  if (type == Patrol::EnemyType::Melee) body->AddComponent<SoldierStrike>()->damage = kBlowDamage;
   p->DieParticleEfect = Effect("DeathBlast", body->transform(), Color(1, 0.5f, 0.1f, 1));
   if (type == Patrol::EnemyType::Range) {
     GameObject* muzzle = GameObject::Create("Muzzle", body->transform());
@@ -156,7 +198,8 @@ GameObject* SoldierTemplate(const char* name, Patrol::EnemyType type, bool helic
     gun->BulletParticlesystem = bullet;
     gun->spawnPosition = muzzle->transform();
     gun->bulletspeed = 60.0f;
-    gun->FireRate = helicopter ? 6.0f : 3.0f;
+    // About a third of the robot's health in ten seconds from one soldier.
+    gun->FireRate = helicopter ? 1.0f : 0.6f;
   }
   if (helicopter) {
     body->AddComponent<HeliToTop>();
@@ -177,19 +220,43 @@ GameObject* CarWreck() {
   return w;
 }
 
-void TrafficLoop(Transform* parent, const EnemyLayout& layout, int index, GameObject* bullet, GameObject* wreck) {
-  const float s = layout.trafficLoopSize;
-  const Vector3 o = layout.trafficOrigin + Vector3{static_cast<float>(index) * (s + 20.0f), 0, 0};
+// The lane a car drives round a loop of street corners: kLane to the right of
+// each centre line, with points every few units so the smooth path stays
+// straight along the streets and turns inside each crossing.
+std::vector<Vector3> LanePoints(const std::vector<Vector3>& corners) {
+  constexpr float kLane = 3.0f, kTurn = 4.0f, kSpacing = 4.0f;
+  auto right = [](Vector3 d) { return Vector3{d.z, 0.0f, -d.x}; };
+  std::vector<Vector3> points;
+  const std::size_t n = corners.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    const Vector3 a = corners[i], b = corners[(i + 1) % n], next = corners[(i + 2) % n];
+    const Vector3 d = (b - a).normalized(), dNext = (next - b).normalized();
+    const Vector3 prevD = (a - corners[(i + n - 1) % n]).normalized();
+    const Vector3 start = a + (right(prevD) + right(d)) * kLane;
+    const Vector3 end = b + (right(d) + right(dNext)) * kLane;
+    const float length = Vector3::Distance(start, end) - 2.0f * kTurn;
+    const int steps = std::max(1, static_cast<int>(std::round(length / kSpacing)));
+    for (int k = 0; k <= steps; ++k)
+      points.push_back(start + d * (kTurn + length * static_cast<float>(k) / static_cast<float>(steps)));
+  }
+  return points;
+}
+
+void TrafficLoop(Transform* parent, const std::vector<Vector3>& corners, int index, GameObject* bullet,
+                 GameObject* wreck) {
   GameObject* loop = GameObject::Create("TrafficLoop" + std::to_string(index), parent);
   SplinePath* path = loop->AddComponent<SplinePath>();
-  path->points = {o, o + Vector3{s, 0, 0}, o + Vector3{s, 0, s}, o + Vector3{0, 0, s}};
+  path->points = LanePoints(corners);
   path->closed = true;
+  const float s = path->length() / 4.0f;
   for (int c = 0; c < 2; ++c) {
     const bool armed = (index + c) % 2 == 0;
     GameObject* car = GameObject::Create(armed ? "ArmedCar" : "TrafficCar", parent);
     car->SetTag("Traffic");
     auto paint = Paint("CarPaint", armed ? Color(0.6f, 0.1f, 0.1f, 1) : Color(0.8f, 0.8f, 0.2f, 1));
     Block("Body", car->transform(), PrimitiveType::Cube, {0, 0.7f, 0}, {2, 1, 4}, paint);
+    HitVolume(car->transform(), "Traffic", {0, 0.75f, 0}, {2.0f, 1.3f, 4.0f});
+    car->AddComponent<SetAutoAim>();
     TrafficAI* ai = car->AddComponent<TrafficAI>();
     const Vector3 wheelAt[4] = {{-1, 0.35f, 1.3f}, {1, 0.35f, 1.3f}, {-1, 0.35f, -1.3f}, {1, 0.35f, -1.3f}};
     for (const Vector3& at : wheelAt)
@@ -216,7 +283,7 @@ void TrafficLoop(Transform* parent, const EnemyLayout& layout, int index, GameOb
       g->BulletParticlesystem = bullet;
       g->spawnPosition = gun->transform();
       g->bulletspeed = 60.0f;
-      g->FireRate = 2.0f;
+      g->FireRate = 0.5f;
     }
     car->AddComponent<MinimapItem>()->color = Color(1, 0.6f, 0, 1);
   }
@@ -270,6 +337,85 @@ void Turret(Transform* parent, Vector3 at, int index, Transform* target) {
   t->AddComponent<MinimapItem>()->color = Color(1, 0, 1, 1);
 }
 
+// The nearest street line to a coordinate, other than the canal's for z.
+int NearestLine(float v, bool alongZ) {
+  int best = -1;
+  for (int k = 0; k <= CityPlan::kBlocks; ++k) {
+    if (alongZ && CityPlan::IsCanalLine(k)) continue;
+    if (best < 0 || std::fabs(CityPlan::StreetLine(k) - v) < std::fabs(CityPlan::StreetLine(best) - v)) best = k;
+  }
+  return best;
+}
+
+// A loop round the block beside a spawn point, on the side toward the middle
+// of the city, so soldiers walk the streets players use rather than stand.
+std::vector<Vector3> RouteFrom(Vector3 p) {
+  const int i = NearestLine(p.x, false), j = NearestLine(p.z, true);
+  const int di = i < CityPlan::kBlocks / 2 ? 1 : -1;
+  int dj = j < CityPlan::kBlocks / 2 ? 1 : -1;
+  if (CityPlan::IsCanalLine(j + dj)) dj *= 2;
+  auto at = [](int a, int b) { return Vector3{CityPlan::StreetLine(a), 0.0f, CityPlan::StreetLine(b)}; };
+  return {at(i, j), at(i + di, j), at(i + di, j + dj), at(i, j + dj)};
+}
+
+std::vector<Ref<Transform>> Waypoints(GameObject* holder, const std::vector<Vector3>& points) {
+  std::vector<Ref<Transform>> made;
+  for (const Vector3& p : points) {
+    GameObject* waypoint = GameObject::Create("Waypoint" + std::to_string(made.size() + 1), holder->transform());
+    waypoint->transform()->SetPosition(p);
+    made.emplace_back(waypoint->transform());
+  }
+  return made;
+}
+
+// A sentry's beat in sight of a player start: along the street nearest the
+// start, from 58 to 85 units off toward the middle of the city, just beyond
+// where a soldier sees the player and comes.
+std::vector<Vector3> SentryBeat(Vector3 start, Vector3 facing) {
+  const int i = NearestLine(start.x, false), j = NearestLine(start.z, true);
+  const float dx = std::fabs(CityPlan::StreetLine(i) - start.x), dz = std::fabs(CityPlan::StreetLine(j) - start.z);
+  const float limit = CityPlan::kHalf - CityPlan::kStreet;
+  // Ahead of the start where the street runs that way, else toward the middle;
+  // the other way when the city's edge leaves too short a beat.
+  auto beat = [&](float along, float line, bool onX, float ahead) {
+    float toward = std::fabs(ahead) > 0.3f ? (ahead > 0.0f ? 1.0f : -1.0f) : (along > 0.0f ? -1.0f : 1.0f);
+    auto end = [&](float off) { return std::clamp(along + toward * off, -limit, limit); };
+    if (std::fabs(end(kSentryFar) - end(kSentryNear)) < 15.0f) toward = -toward;
+    std::vector<Vector3> points;
+    for (float off : {kSentryNear, kSentryFar})
+      points.push_back(onX ? Vector3{line, 0.0f, end(off)} : Vector3{end(off), 0.0f, line});
+    return points;
+  };
+  if (dx <= dz) return beat(start.z, CityPlan::StreetLine(i), true, facing.z);
+  return beat(start.x, CityPlan::StreetLine(j), false, facing.x);
+}
+
+// The forms' health: the robot has the player-health of its own set-up; the
+// dragon's Health and the car's HealthScript are given here.
+void GiveFormsHealth(LevelManager* level) {
+  for (const Ref<GameObject>& form : level->Players)
+    if (form && !ReadFormHealth(form.get())) form->AddComponent<Health>();
+  GameObject* car = level->playerCar.get();
+  if (!car || car->GetComponent<HealthScript>()) return;
+  HealthScript* health = car->AddComponent<HealthScript>();
+  health->startingHealth = health->currentHealth = kCarHealth;
+  GameObject* smoke = GameObject::Create("Smoke", car->transform());
+  smoke->transform()->SetLocalPosition({0, 1.2f, 1.4f});
+  smoke->transform()->SetLocalEulerAngles({-90, 0, 0});
+  ParticleSystem* puffs = smoke->AddComponent<ParticleSystem>();
+  puffs->main.startColor = Color(0.25f, 0.25f, 0.25f, 0.7f);
+  puffs->main.startSpeed = 2.0f;
+  puffs->main.startSize = 0.8f;
+  puffs->emission.rateOverTime = 12.0f;
+  smoke->SetActive(false);
+  health->SmokeParticle = smoke;
+  GameObject* burnt = GameObject::Create("Wreck", car->transform());
+  Block("Shell", burnt->transform(), PrimitiveType::Cube, {0, 0.9f, 0}, {1.9f, 1.2f, 4.1f},
+        Paint("Burnt", Color(0.1f, 0.1f, 0.1f, 1)));
+  burnt->SetActive(false);
+  health->destroyedObjects = burnt;
+}
+
 // The scene being built is not the active one yet, so its objects are found
 // from its roots.
 std::shared_ptr<Texture2D> Dot(const char* name, int size, Color32 c) { return Texture2D::Create(name, size, size, c); }
@@ -280,7 +426,8 @@ std::shared_ptr<Texture2D> Dot(const char* name, int size, Color32 c) { return T
 // manager in a scene that has none.
 void FollowPlayerForm::Update() {
   GameObject* form = level ? level->PlayerMain.get() : nullptr;
-  if (form && form->activeInHierarchy()) transform()->SetPosition(form->transform()->position());
+  // Where the enemy guns aim on the form: inside its body, whichever it is.
+  if (form && form->activeInHierarchy()) transform()->SetPosition(AimPointOn(form, GunScript::kAimHeight));
 }
 
 void FollowPlayerForm::Describe(Describer& d) {
@@ -288,10 +435,26 @@ void FollowPlayerForm::Describe(Describer& d) {
   d.Field("level", level);
 }
 
+std::vector<std::vector<Vector3>> CityTrafficLoops() {
+  auto at = [](int i, int j) { return Vector3{CityPlan::StreetLine(i), 0.0f, CityPlan::StreetLine(j)}; };
+  return {{at(2, 2), at(2, 4), at(4, 4), at(4, 2)}, {at(1, 4), at(1, 6), at(5, 6), at(5, 4)}};
+}
+
+std::vector<Vector3> CityTurretSpots() {
+  // Corner (di, dj) of block (i, j), 1.5 units in from the kerb, between the
+  // buildings and the road.
+  auto corner = [](int i, int j, float di, float dj) {
+    const float in = CityPlan::kBlock / 2.0f - 1.5f;
+    return CityPlan::BlockCenter(i, j) + Vector3{di * in, CityPlan::kKerb, dj * in};
+  };
+  return {corner(4, 4, -1, -1), corner(2, 2, 1, 1), corner(4, 1, -1, 1), corner(2, 5, 1, -1), corner(0, 3, 1, 1)};
+}
+
 void BuildEnemies(Scene& scene) { BuildEnemies(scene, EnemyLayout{}); }
 
 void BuildEnemies(Scene& scene, const EnemyLayout& layout) {
   RegisterBusSelectionGlobals();
+  NameGameLayers();
   GameObject* root = GameObject::Create("Enemies");
 
   GameObject* deathSound = GameObject::Create("DeathSound", root->transform());
@@ -303,11 +466,31 @@ void BuildEnemies(Scene& scene, const EnemyLayout& layout) {
   GameObject* melee = SoldierTemplate("MeleeSoldier", Patrol::EnemyType::Melee, false, bullet);
   GameObject* ranged = SoldierTemplate("RangedSoldier", Patrol::EnemyType::Range, false, bullet);
   GameObject* heli = SoldierTemplate("HelicopterSoldier", Patrol::EnemyType::Range, true, bullet);
-  if (EnemySpawnManager* spawner = FindInScene<EnemySpawnManager>(scene))
+  if (EnemySpawnManager* spawner = FindInScene<EnemySpawnManager>(scene)) {
     spawner->enemies = {melee, ranged, melee, heli};
+    for (Transform* point : spawner->transform()->children())
+      if (point->gameObject()->GetComponent<NPCSpawner>())
+        point->gameObject()->AddComponent<PatrolRoute>()->points = Waypoints(point->gameObject(), RouteFrom(point->position()));
+  }
 
   LevelManager* level = FindInScene<LevelManager>(scene);
   GameObject* player = level ? level->PlayerMain.get() : nullptr;
+  if (level) {
+    GiveFormsHealth(level);
+    Transform* levelRoot = level->transform()->parent() ? level->transform()->parent() : level->transform();
+    levelRoot->gameObject()->AddComponent<PlayerDeathWatch>()->level = level;
+  }
+
+  // A ranged sentry walks a short beat down the street from each player start.
+  GameObject* sentries = GameObject::Create("Sentries", root->transform());
+  if (Transform* starts = level ? level->playerSpawnPoints.get() : nullptr)
+    for (int i = 0; i < starts->childCount(); ++i) {
+      const std::vector<Vector3> beat = SentryBeat(starts->GetChild(i)->position(), starts->GetChild(i)->forward());
+      GameObject* sentry = Instantiate(ranged, beat.front(), Quaternion::identity(), sentries->transform());
+      sentry->name = "Sentry" + std::to_string(i + 1);
+      GameObject* route = GameObject::Create("Beat", sentry->transform());
+      sentry->GetComponentInChildren<Patrol>(true)->points = Waypoints(route, beat);
+    }
   // The turrets aim at a mark that stays on whichever form is in play, so
   // they keep firing at the dragon or the car after a switch.
   Transform* target = nullptr;
@@ -320,14 +503,12 @@ void BuildEnemies(Scene& scene, const EnemyLayout& layout) {
 
   GameObject* wreck = CarWreck();
   GameObject* traffic = GameObject::Create("Traffic", root->transform());
-  for (int i = 0; i < 2; ++i) TrafficLoop(traffic->transform(), layout, i, bullet, wreck);
+  for (std::size_t i = 0; i < layout.trafficLoops.size(); ++i)
+    TrafficLoop(traffic->transform(), layout.trafficLoops[i], static_cast<int>(i), bullet, wreck);
 
   GameObject* turrets = GameObject::Create("Turrets", root->transform());
-  for (int i = 0; i < 5; ++i)
-    Turret(turrets->transform(),
-           layout.turretOrigin + Vector3{static_cast<float>(i % 3) * layout.turretSpacing, i % 2 == 0 ? 12.0f : 0.0f,
-                                         static_cast<float>(i / 3) * layout.turretSpacing},
-           i, target);
+  for (std::size_t i = 0; i < layout.turretSpots.size(); ++i)
+    Turret(turrets->transform(), layout.turretSpots[i], static_cast<int>(i), target);
 
   // The airport district is switched in with its environment.
   GameObject* airport = GameObject::Create("Airport", root->transform());

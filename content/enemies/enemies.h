@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 #include "engine/core/component.h"
 #include "engine/core/scene.h"
 #include "game/level/level_manager.h"
@@ -7,13 +9,18 @@
 
 namespace ironshift {
 
+std::vector<std::vector<Vector3>> CityTrafficLoops();
+std::vector<Vector3> CityTurretSpots();
+
 // Where the enemies of the level go; the defaults suit the city's streets and
 // an empty test scene alike.
 struct EnemyLayout {
-  Vector3 turretOrigin{40.0f, 0.0f, 40.0f};
-  float turretSpacing = 45.0f;
-  Vector3 trafficOrigin{-60.0f, 0.0f, -60.0f};
-  float trafficLoopSize = 120.0f;
+  // On the pavement at block corners, each watching two streets.
+  std::vector<Vector3> turretSpots = CityTurretSpots();
+  // Each loop's corners on street centre lines, clockwise seen from above;
+  // cars keep to the right-hand lane. By default two loops of the city's
+  // grid: round the middle blocks over both canal bridges, and the north.
+  std::vector<std::vector<Vector3>> trafficLoops = CityTrafficLoops();
   Vector3 airportOrigin{300.0f, 0.0f, 0.0f};
   Vector3 spotPosition{0.0f, 0.0f, 150.0f};
 };

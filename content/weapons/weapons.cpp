@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "content/city/city.h"
 #include "content/forms/hold_button.h"
 #include "engine/animation/animation_clip.h"
 #include "engine/animation/animator.h"
@@ -32,6 +33,7 @@
 #include "game/enemies/enemy_spawn_manager.h"
 #include "game/hero/hero_ctrl.h"
 #include "game/level/level_manager.h"
+#include "game/layers.h"
 #include "game/weapons/auto_aim.h"
 #include "game/weapons/hit_resolution.h"
 #include "game/weapons/power_ups.h"
@@ -126,7 +128,8 @@ GameObject* BoltTemplate() {
   bolt->AddComponent<SphereCollider>()->SetRadius(0.15f);
   Model(bolt, PrimitiveType::Capsule, {0.12f, 0.12f, 0.5f}, Glow("BoltGlow", Color(1.0f, 0.85f, 0.3f, 1.0f)));
   OnParticleBulletCollision* hit = bolt->AddComponent<OnParticleBulletCollision>();
-  hit->damage = 10;
+  // Thirty bolts a second from the two muzzles: a soldier falls to a short burst.
+  hit->damage = 4;
   hit->ignoreTag = "Player";
   bolt->AddComponent<TimedDestroy>()->lifetime = 3.0f;
   return bolt;
@@ -372,11 +375,22 @@ void Fire(GameObject* parent, Vector3 at, int index) {
   crackle->SetLoop(true);
   crackle->spatialBlend = 1.0f;
   crackle->minDistance = 5.0f;
+  // A dark column above the flames shows the fire over the roofs a block
+  // away; it goes out with the fire.
+  GameObject* smoke = GameObject::Create("Smoke", fire->transform());
+  smoke->transform()->SetLocalPosition({0, 0, 2.0f});
+  ParticleSystem* column = Particles(smoke, 10.0f, 6.0f, 3.0f, 3.5f, Color(0.22f, 0.22f, 0.24f, 0.55f), true);
+  column->main.maxParticles = 80;
+  column->main.gravityModifier = -0.05f;
+  column->shape.angle = 8.0f;
+  column->shape.radius = 0.8f;
+  column->colorOverLifetime.enabled = true;
+  column->colorOverLifetime.keys = {{0.0f, Color(1, 1, 1, 0.9f)}, {0.6f, Color(1, 1, 1, 0.6f)}, {1.0f, Color(1, 1, 1, 0)}};
 }
 
 }  // namespace
 
-void BuildWeapons(Scene& scene, const std::vector<Vector3>& pickUpSpots) {
+void BuildWeapons(Scene& scene, const std::vector<Vector3>& pickUpSpots, const std::vector<Vector3>& fireSpots) {
   RegisterGlobal("AutoAim", [](Describer& d) {
     d.Field("isAimset", AutoAim::isAimset);
     d.Field("instance", AutoAim::instance);
@@ -450,11 +464,13 @@ void BuildWeapons(Scene& scene, const std::vector<Vector3>& pickUpSpots) {
     image->raycastTarget = false;
     image->SetEnabled(false);
   }
+  if (lm) weapons->AddComponent<WeaponKeys>()->level = lm;
+
   AutoAim* aim = FindInScene<AutoAim>(scene);
   if (!aim) aim = GameObject::Create("AutoAim", weapons->transform())->AddComponent<AutoAim>();
   aim->crossHair = marker;
-  Transform* view = nullptr;
-  if (robot)
+  Transform* view = lm && lm->RobotCamera ? lm->RobotCamera->transform() : nullptr;
+  if (!view && robot)
     if (Transform* cam = robot->transform()->Find("RobotCamera")) view = cam;
   if (!view)
     if (Camera* main = FindInScene<Camera>(scene)) view = main->transform();
@@ -462,13 +478,9 @@ void BuildWeapons(Scene& scene, const std::vector<Vector3>& pickUpSpots) {
   SetCrossHair* sch = viewObject->GetComponent<SetCrossHair>();
   if (!sch) sch = viewObject->AddComponent<SetCrossHair>();
   sch->Crosshair = crossHairObject->GetComponent<Image>();
+  sch->rayLayers = GameLayers::kNotPlayer;
   if (sch->Crosshair) sch->simplecolor = sch->Crosshair->color;
   aim->sch = sch;
-
-  // Every spawned soldier can be aimed at.
-  if (EnemySpawnManager* spawner = FindInScene<EnemySpawnManager>(scene))
-    for (const Ref<GameObject>& enemy : spawner->enemies)
-      if (enemy && !enemy->GetComponent<SetAutoAim>()) enemy->AddComponent<SetAutoAim>();
 
   // Pick-ups by the player's start points, and fires down the streets.
   std::vector<Vector3> spots = pickUpSpots;
@@ -487,10 +499,22 @@ void BuildWeapons(Scene& scene, const std::vector<Vector3>& pickUpSpots) {
     PickUp(pickUps, i % 2 == 0 ? Collectables::Health : Collectables::Money, spots[i]);
 
   GameObject* fires = GameObject::Create("Fires", level->transform());
-  const Vector3 origin = spots.empty() ? Vector3() : spots.front();
-  const Vector3 streets[] = {{0, 0, 40}, {35, 0, 70}, {-40, 0, 55}, {20, 0, -45}, {-60, 0, -20}};
   int index = 0;
-  for (const Vector3& s : streets) Fire(fires, origin + s, ++index);
+  for (const Vector3& at : fireSpots.empty() ? CityFireSpots() : fireSpots) Fire(fires, at, ++index);
+}
+
+std::vector<Vector3> CityFireSpots() {
+  // In the open, clear of buildings and of the traffic lanes, on foot and
+  // dragon roads alike: the plaza between its planters, the park's path,
+  // and three streets without traffic.
+  const Vector3 plaza = CityPlan::BlockCenter(CityPlan::kPlazaI, CityPlan::kPlazaJ);
+  const Vector3 park = CityPlan::BlockCenter(CityPlan::kParkI, CityPlan::kParkJ);
+  const float kerb = CityPlan::kKerb;
+  return {plaza + Vector3(-12.0f, kerb, 0.0f),
+          park + Vector3(0.0f, kerb, 12.0f),
+          {CityPlan::StreetLine(3), 0.0f, 80.0f},
+          {CityPlan::StreetLine(5), 0.0f, -24.0f},
+          {CityPlan::StreetLine(1), 0.0f, -72.0f}};
 }
 
 }  // namespace ironshift

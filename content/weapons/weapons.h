@@ -16,7 +16,12 @@ class Scene;
 // the weapon buttons on "Canvas" → "HUD" → "Buttons". Runs after the city, the
 // level flow and the player forms; what is missing is made, so it also works
 // on an empty scene. Pick-ups go to pickUpSpots when given, else near the
-// "PlayerSpawnPoints" children.
-void BuildWeapons(Scene& scene, const std::vector<Vector3>& pickUpSpots = {});
+// "PlayerSpawnPoints" children; fires to fireSpots, else CityFireSpots().
+void BuildWeapons(Scene& scene, const std::vector<Vector3>& pickUpSpots = {},
+                  const std::vector<Vector3>& fireSpots = {});
+
+// Where the city's fires burn: streets and open places a player reaches on
+// foot and by the dragon.
+std::vector<Vector3> CityFireSpots();
 
 }  // namespace ironshift

@@ -1,8 +1,10 @@
 #include "game/enemies/health.h"
 
+#include <algorithm>
 #include <climits>
 
 #include "engine/audio/audio_source.h"
+#include "engine/packages/animal_ai.h"
 #include "engine/math/quaternion.h"
 #include "engine/packages/car_controller.h"
 #include "engine/physics/rigidbody.h"
@@ -74,8 +76,7 @@ void Health::levelFailed() { StartCoroutine(LevelFailedSequence()); }
 
 Coroutine Health::LevelFailedSequence() {
   co_await WaitForSeconds{1.0f};
-  GameManager::Instance().GameStatus = "Loose";
-  LevelManager::Instance()->OnLevelCheck();
+  LoseLevelByHealth();
 }
 
 void Health::Describe(Describer& d) {
@@ -90,6 +91,7 @@ void Health::Describe(Describer& d) {
   d.Property("StartingHealth", &Health::StartingHealth, &Health::SetStartingHealth);
   d.Property("CurrentHealth", &Health::CurrentHealth, &Health::SetCurrentHealth);
   d.Operation("TakeDamage", &Health::TakeDamage);
+  d.Operation("DamagePlayer", &Health::DamagePlayer);
   d.Operation("FrontAttack", &Health::FrontAttack);
   d.Operation("BackAttack", &Health::BackAttack);
   d.Operation("levelFailed", &Health::levelFailed);
@@ -116,6 +118,7 @@ void HealthScript::Damage(float damage) {
     }
   } else if (CompareTag("Player")) {
     if (currentHealth < 0.0f) {
+      wrecked_ = true;
       StartCoroutine(HideCar());
     } else if (share <= kPlayerSmokeShare && SmokeParticle) {
       SmokeParticle->SetActive(true);
@@ -133,7 +136,12 @@ Coroutine HealthScript::HideCar() {
   co_await WaitForSeconds{3.0f};
 }
 
+void HealthScript::DamagePlayer(float amount) {
+  if (CompareTag("Player")) Damage(amount);
+}
+
 void HealthScript::reSpawnPlayerCar() {
+  wrecked_ = false;
   currentHealth = startingHealth * 0.5f;
   if (NotDestroyedObjects) NotDestroyedObjects->SetActive(true);
   if (destroyedObjects) destroyedObjects->SetActive(false);
@@ -171,7 +179,9 @@ void HealthScript::Describe(Describer& d) {
   d.Field("isBackCameraOn", isBackCameraOn);
   d.Field("pos", pos);
   d.Field("show_fail_once", show_fail_once);
+  d.Field("wrecked", wrecked_);
   d.Operation("Damage", &HealthScript::Damage);
+  d.Operation("DamagePlayer", &HealthScript::DamagePlayer);
   d.Operation("OnBackCamera", &HealthScript::OnBackCamera);
   d.Operation("reSpawnPlayerCar", &HealthScript::reSpawnPlayerCar);
   d.Operation("UpdateHealth", &HealthScript::UpdateHealth);
@@ -235,6 +245,90 @@ void EnemyCarHealth::Describe(Describer& d) {
   d.Field("isDead", isDead);
   d.Operation("OnHit", &EnemyCarHealth::OnHit);
   d.Operation("RangeAttacks", &EnemyCarHealth::RangeAttacks);
+}
+
+}  // namespace ironshift
+
+namespace ironshift {
+
+std::optional<FormHealth> ReadFormHealth(const GameObject* form) {
+  if (!form) return std::nullopt;
+  if (const PlayerHealth* h = form->GetComponent<PlayerHealth>()) return FormHealth{h->currentHealth, h->startingHealth, h->isDead};
+  if (const Health* h = form->GetComponent<Health>()) return FormHealth{h->CurrentHealth(), h->StartingHealth(), h->isDead};
+  if (const HealthScript* h = form->GetComponent<HealthScript>(); h && form->CompareTag("Player"))
+    return FormHealth{h->currentHealth, h->startingHealth, h->wrecked()};
+  return std::nullopt;
+}
+
+void HealForm(GameObject* form, float amount) {
+  for (Transform* t = form ? form->transform() : nullptr; t; t = t->parent()) {
+    GameObject* go = t->gameObject();
+    if (PlayerHealth* h = go->GetComponent<PlayerHealth>()) {
+      h->currentHealth = std::min(h->currentHealth + amount, h->startingHealth);
+      return;
+    }
+    if (Health* h = go->GetComponent<Health>()) {
+      h->SetCurrentHealth(std::min(h->CurrentHealth() + amount, h->StartingHealth()));
+      if (h->health_slider) h->health_slider->SetValue(h->CurrentHealth());
+      return;
+    }
+    if (HealthScript* h = go->GetComponent<HealthScript>()) {
+      h->currentHealth = std::min(h->currentHealth + amount, h->startingHealth);
+      return;
+    }
+  }
+}
+
+void LoseLevelByHealth() {
+  GameManager& session = GameManager::Instance();
+  if (LevelManager::isCompleteGame || session.GameStatus == "Loose") return;
+  LevelManager* level = FindObjectOfType<LevelManager>(true);
+  if (!level) return;
+  session.GameStatus = "Loose";
+  level->OnLevelCheck();
+}
+
+void PlayerDeathWatch::Update() {
+  if (reported || !level) return;
+  GameObject* form = level->PlayerMain.get();
+  if (dying) {
+    // The dying form left play before its own sequence ended (a form switch
+    // in its last second): the level is lost all the same.
+    if (!dying->activeInHierarchy()) {
+      reported = true;
+      StartCoroutine(LevelFailedSequence());
+    } else if (LevelManager::isCompleteGame) {
+      reported = true;
+    }
+    return;
+  }
+  if (!form || !form->activeInHierarchy()) return;
+  const std::optional<FormHealth> health = ReadFormHealth(form);
+  if (!health || !health->dead) return;
+  if (LevelManager::isCompleteGame || GameManager::Instance().GameStatus == "Loose") {
+    reported = true;
+    return;
+  }
+  // The dragon plays its death; the others have no death of their own.
+  form->SendMessage("Die");
+  if (Health* h = form->GetComponent<Health>()) {
+    dying = form;
+    h->levelFailed();
+  } else {
+    reported = true;
+    StartCoroutine(LevelFailedSequence());
+  }
+}
+
+Coroutine PlayerDeathWatch::LevelFailedSequence() {
+  co_await WaitForSeconds{kFailDelay};
+  LoseLevelByHealth();
+}
+
+void PlayerDeathWatch::Describe(Describer& d) {
+  Behaviour::Describe(d);
+  d.Field("level", level);
+  d.Field("reported", reported);
 }
 
 }  // namespace ironshift

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "engine/core/coroutine.h"
@@ -10,6 +11,7 @@
 #include "engine/math/vector3.h"
 #include "engine/physics/collider.h"
 #include "engine/ui/selectable.h"
+#include "game/level/level_manager.h"
 
 namespace ironshift {
 
@@ -51,6 +53,9 @@ class Health : public Behaviour, public IDamageable {
   float CurrentHealth() const override { return currentHealth; }
   void SetCurrentHealth(float value) override { currentHealth = value; }
   void TakeDamage(float damageAmount) override;
+  // The player-health message that enemy fire and turret lasers send to the
+  // form in play; on the dragon it is its damage.
+  void DamagePlayer(float amount) { TakeDamage(amount); }
 
   // From the form's attack animations: 1 arms the leg colliders, else disarms.
   void FrontAttack(float value);
@@ -59,9 +64,10 @@ class Health : public Behaviour, public IDamageable {
   void Start() override;
   void Describe(Describer& d) override;
 
- private:
-  // Loses the level a second after it is started (by the death animation).
+  // Loses the level a second after it is started (by the form's death).
   void levelFailed();
+
+ private:
   Coroutine LevelFailedSequence();
   Coroutine HideBlood();
 };
@@ -82,18 +88,23 @@ class HealthScript : public Behaviour {
   bool isBackCameraOn = false;
   Vector3 pos;
   bool show_fail_once = false;
+  bool wrecked_ = false;
 
  public:
   static constexpr float kEnemySmokeShare = 0.5f;
   static constexpr float kPlayerSmokeShare = 0.4f;
 
   void Damage(float damage);
+  // The player-health message, answered only by the player's own car.
+  void DamagePlayer(float amount);
   void OnBackCamera();
   void reSpawnPlayerCar();
   // Mends 30 % of what is left, up to full health.
   void UpdateHealth();
 
   bool backCameraOn() const { return isBackCameraOn; }
+  // The car went below 0 and has not been put back on its wheels since.
+  bool wrecked() const { return wrecked_; }
 
   void Describe(Describer& d) override;
 
@@ -131,5 +142,39 @@ class EnemyCarHealth : public Behaviour {
 
 // Plays the audio source of the scene object named "DeathSound", if there is one.
 void PlayDeathSound();
+
+// The health of a player form, whichever component holds it: the robot's
+// player-health, the dragon's Health or the player's car's HealthScript.
+struct FormHealth {
+  float current = 0.0f;
+  float starting = 0.0f;
+  bool dead = false;
+};
+std::optional<FormHealth> ReadFormHealth(const GameObject* form);
+// Mends a form by amount, up to its full health.
+void HealForm(GameObject* form, float amount);
+
+// The level is lost by the player's health: the session's status becomes
+// "Loose" and the level manager checks the level, once, and not after the
+// level has already ended.
+void LoseLevelByHealth();
+
+// Loses the level when the player form in play dies, whatever killed it: the
+// dragon through its Health's failure sequence (after its death animation
+// starts), the robot and the car through the same one-second sequence.
+class PlayerDeathWatch : public Behaviour {
+ public:
+  Ref<LevelManager> level;
+
+  static constexpr float kFailDelay = 1.0f;
+
+  void Update() override;
+  void Describe(Describer& d) override;
+
+ private:
+  Coroutine LevelFailedSequence();
+  bool reported = false;
+  Ref<GameObject> dying;
+};
 
 }  // namespace ironshift

@@ -9,6 +9,7 @@
 #include "game/enemies/enemy_spawn_manager.h"
 #include "game/enemies/health.h"
 #include "game/level/level_manager.h"
+#include "game/weapons/aim_point.h"
 
 namespace ironshift {
 
@@ -53,7 +54,7 @@ void Patrol::FixedUpdate() {
         agent->stoppingDistance = 0.0f;
         GotoNextPoint();
         AIState = State::Run;
-      } else if (d < agent->stoppingDistance) {
+      } else if (d < AttackRange) {
         AIState = State::Attack;
         Anim->SetBool("Shoot", true);
         Anim->SetBool("Run", false);
@@ -62,7 +63,7 @@ void Patrol::FixedUpdate() {
     case State::Run:
       if (d < StartChaseDistance) {
         AIState = State::Chase;
-        agent->stoppingDistance = AttackRange;
+        agent->stoppingDistance = AttackRange * kStopInsideRange;
         agent->speed = ChaseSpeed;
       }
       break;
@@ -95,7 +96,9 @@ void Patrol::FindState() {
       Chase();
       break;
     case State::Run:
-      if (!agent->pathPending() && agent->remainingDistance() < 0.5f) {
+      // An agent with no path yet (a soldier just set up) stands where it was
+      // sent, as one that has arrived does: it heads for its next waypoint.
+      if (!agent->pathPending() && (!agent->hasPath() || agent->remainingDistance() < 0.5f)) {
         agent->speed = kPatrolSpeed;
         Anim->SetBool("Walk", true);
         Anim->SetBool("Run", false);
@@ -195,11 +198,52 @@ void Patrol::Describe(Describer& d) {
   d.Operation("OnHit", &Patrol::OnHit);
 }
 
+void SoldierStrike::Strike() {
+  Patrol* patrol = GetComponent<Patrol>();
+  if (!patrol || patrol->isDead || patrol->AIState != Patrol::State::Attack) return;
+  GameObject* player = CurrentPlayer();
+  if (!player || !player->activeInHierarchy()) return;
+  Vector3 target = player->transform()->position();
+  if (Vector3::Distance(target, transform()->position()) > reach) return;
+  target.y = transform()->position().y;
+  if (Vector3::Distance(target, transform()->position()) > 1e-4f) transform()->LookAt(target);
+  player->SendMessage("DamagePlayer", Value(damage));
+}
+
+void SoldierStrike::Describe(Describer& d) {
+  Behaviour::Describe(d);
+  d.Field("damage", damage);
+  d.Field("reach", reach);
+  d.Operation("Strike", &SoldierStrike::Strike);
+}
+
+void PatrolRoute::Describe(Describer& d) {
+  Behaviour::Describe(d);
+  d.Field("points", points);
+}
+
+void JoinNearestRoute::Start() {
+  Patrol* patrol = GetComponent<Patrol>();
+  if (!patrol || !patrol->points.empty()) return;
+  const Vector3 here = transform()->position();
+  PatrolRoute* best = nullptr;
+  float bestDistance = 0.0f;
+  for (PatrolRoute* route : FindObjectsOfType<PatrolRoute>()) {
+    if (route->points.empty()) continue;
+    const float d = Vector3::Distance(route->transform()->position(), here);
+    if (!best || d < bestDistance) {
+      best = route;
+      bestDistance = d;
+    }
+  }
+  if (best) patrol->points = best->points;
+}
+
 void GunScript::Shoot() {
   if (LevelManager::isCompleteGame || Time::time < NextTimeToFire) return;
   GameObject* player = LevelManager::Instance()->PlayerMain.get();
   if (!player) return;
-  fwd = player->transform()->position() + Vector3::up() * 2.0f;
+  fwd = AimPointOn(player, kAimHeight);
   NextTimeToFire = Time::time + 1.0f / FireRate;
   GameObject* bullet =
       Instantiate(Require(BulletParticlesystem.get(), "GunScript.BulletParticlesystem"),

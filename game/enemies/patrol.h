@@ -59,6 +59,10 @@ class Patrol : public Behaviour {
   static constexpr float kPatrolSpeed = 2.5f;
   static constexpr int32_t kKillScore = 300;
   static constexpr float kWreckSeconds = 7.0f;
+  // A chasing soldier's agent stops this far inside AttackRange, so the soldier
+  // really comes within range (an agent stops at its stopping distance, not
+  // closer, and the soldier's body stands a little above the player's origin).
+  static constexpr float kStopInsideRange = 0.75f;
 
   void Start() override;
   void FixedUpdate() override;
@@ -83,6 +87,32 @@ class Patrol : public Behaviour {
   void Die();
 };
 
+// The blow of a melee soldier: its attack clip calls Strike at the moment of
+// impact, which hurts the player form in play when it stands within reach.
+class SoldierStrike : public Behaviour {
+ public:
+  float damage = 5.0f;
+  float reach = 2.5f;
+
+  void Strike();
+
+  void Describe(Describer& d) override;
+};
+
+// Gives a soldier that has no waypoints the patrol route nearest to where it
+// stands when it wakes: spawned soldiers take the route of their spawn point.
+class PatrolRoute : public Behaviour {
+ public:
+  std::vector<Ref<Transform>> points;
+
+  void Describe(Describer& d) override;
+};
+
+class JoinNearestRoute : public Behaviour {
+ public:
+  void Start() override;
+};
+
 // The enemy gun of ranged soldiers and armed traffic cars.
 class GunScript : public Behaviour {
  public:
@@ -102,6 +132,10 @@ class GunScript : public Behaviour {
   Ref<GameObject> BulletParticlesystem;
   Ref<Transform> spawnPosition;
   float bulletspeed = 1500.0f;
+
+  // The gun aims this high above the player form's origin, kept inside the
+  // form's hit volume (the rule was made for forms about four units tall).
+  static constexpr float kAimHeight = 2.0f;
 
   // Fires once if the rate allows and the level is still running.
   void Shoot();

@@ -1,5 +1,7 @@
 #include "game/enemies/traffic_turrets.h"
 
+#include <algorithm>
+
 #include "engine/animation/animator.h"
 #include "engine/core/random.h"
 #include "engine/core/time.h"
@@ -113,7 +115,10 @@ void RaycastHandler::FixedUpdate() {
   if (controller->_Health->isDestroyed) return;
   ShootingSystem& shooting = *controller->_Shooting;
   RaycastHit hit;
-  if (Physics::Raycast(startPoint->position(), startPoint->forward(), hit, shooting.range)) {
+  // The beam stops on solid things only: trigger volumes (pick-ups, the
+  // robot's limbs, camera zones) would take its hits.
+  if (Physics::Raycast(startPoint->position(), startPoint->forward(), hit, shooting.range,
+                       Physics::DefaultRaycastLayers, QueryTriggerInteraction::Ignore)) {
     lineRenderer->SetPosition(1, Vector3{0.0f, 0.0f, hit.distance});
     shooting.Fire(hit.point, hit.collider ? hit.collider->gameObject() : nullptr);
   } else {
@@ -139,8 +144,14 @@ void ShootingSystem::Update() {
   if (time <= fireDelay) time += Time::deltaTime;
 }
 
+// A shot uses up one delay of the clock and keeps the rest, so the turret fires
+// every fireDelay on average whatever the frame rate: a clock reset to 0 loses
+// the part of the frame that went past the delay at every shot.
+void ShootingSystem::SpendDelay() { time = time > fireDelay ? std::min(time - fireDelay, fireDelay) : 0.0f; }
+
 void ShootingSystem::Fire(Vector3 hitPoint, GameObject* hitObject) {
-  if (reloading) return;
+  // Once the level has ended the turrets hold fire, as the soldiers' guns do.
+  if (reloading || LevelManager::isCompleteGame) return;
   if (ammo <= 0) {
     if (AudioHandler* audio = controller->_Audio.get()) audio->Play_OutOfAmmo();
     Reload();
@@ -154,18 +165,19 @@ void ShootingSystem::Fire(Vector3 hitPoint, GameObject* hitObject) {
   }
   if (hitObject) hitObject->SendMessage("DamagePlayer", Value(ammoDamage));
   if (bulletHitEffect) Instantiate(bulletHitEffect.get(), hitPoint, Quaternion::identity());
-  time = 0.0f;
+  SpendDelay();
   if (AudioHandler* audio = controller->_Audio.get()) audio->Play_Fire();
 }
 
 void ShootingSystem::Fire() {
+  if (LevelManager::isCompleteGame) return;
   if (ammo > 0 && time > fireDelay) {
     --ammo;
     if (fireMuzzle) {
       fireMuzzle->Clear();
       fireMuzzle->Play();
     }
-    time = 0.0f;
+    SpendDelay();
     if (AudioHandler* audio = controller->_Audio.get()) audio->Play_Fire();
   } else if (AudioHandler* audio = controller->_Audio.get()) {
     audio->Play_OutOfAmmo();
@@ -211,6 +223,9 @@ void TurretHealth::Start() { controller = GetComponent<TurretController>(); }
 
 void TurretHealth::ApplyDamage(float damage) {
   if (isDestroyed) return;
+  // The hit sounds before a destruction that may end the level, which
+  // silences every source; after it the turret asks for no sound again.
+  if (AudioHandler* audio = GetComponent<AudioHandler>()) audio->Play_GetHit();
   if (health - damage > 0.0f) {
     health -= damage;
   } else {
@@ -218,7 +233,6 @@ void TurretHealth::ApplyDamage(float damage) {
     isDestroyed = true;
     DestroyTurret();
   }
-  if (AudioHandler* audio = GetComponent<AudioHandler>()) audio->Play_GetHit();
 }
 
 void TurretHealth::DestroyTurret() {

@@ -131,6 +131,7 @@ class ShootingSystem : public Behaviour {
 
  private:
   Coroutine ReloadSequence();
+  void SpendDelay();
 };
 
 // The turret's hit points; destroying it closes one objective of the level.

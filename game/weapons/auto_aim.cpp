@@ -110,7 +110,7 @@ void AutoAim::Describe(Describer& d) {
 
 void SetCrossHair::Update() {
   if (!Crosshair) return;
-  const bool onSoldier = Physics::Raycast(transform()->position(), transform()->forward(), Hit, kRayLength) &&
+  const bool onSoldier = Physics::Raycast(transform()->position(), transform()->forward(), Hit, kRayLength, rayLayers) &&
                          Hit.collider && Hit.collider->CompareTag("PatrolAi");
   if (onSoldier)
     Crosshair->color = onEnemycolor;
@@ -123,6 +123,7 @@ void SetCrossHair::Describe(Describer& d) {
   d.Field("Crosshair", Crosshair);
   d.Field("simplecolor", simplecolor);
   d.Field("onEnemycolor", onEnemycolor);
+  d.Field("rayLayers", rayLayers);
 }
 
 }  // namespace ironshift

@@ -62,6 +62,9 @@ class SetCrossHair : public Behaviour {
   Ref<Image> Crosshair;
   Color simplecolor = Color::white();
   Color onEnemycolor = Color(1.0f, 0.1f, 0.1f, 1.0f);
+  // What the ray sees: the scene leaves out the player's own layers, so a ray
+  // from a camera behind the robot does not stop on the robot.
+  int32_t rayLayers = Physics::DefaultRaycastLayers;
 
   void Update() override;
 

@@ -15,9 +15,10 @@ namespace ironshift {
 
 namespace {
 
-// A soldier already at 0 or below is dying or dead and takes no more.
+// A soldier already at 0 or below is dying or dead and takes no more. Its
+// solid hit volume sits below the object that carries the soldier's Patrol.
 void DamageSoldier(GameObject* soldier, int32_t damage) {
-  Patrol* patrol = soldier->GetComponent<Patrol>();
+  Patrol* patrol = soldier->GetComponentInParent<Patrol>();
   if (!patrol || patrol->health <= 0) return;
   patrol->health -= damage;
   if (patrol->health <= 0) patrol->OnHit();
@@ -44,7 +45,9 @@ void DamageCreature(GameObject* creature, int32_t damage) {
 
 bool DamageByTag(GameObject* hit, int32_t damage) {
   if (hit->CompareTag("Player")) {
-    if (PlayerHealth* health = hit->GetComponent<PlayerHealth>()) health->DamagePlayer(static_cast<float>(damage));
+    // Every form's health answers the player-health message: the robot's,
+    // the dragon's Health and the player's car.
+    hit->SendMessage("DamagePlayer", Value(static_cast<float>(damage)));
   } else if (hit->CompareTag("Enemy")) {
     DamageCreature(hit, damage);
   } else if (hit->CompareTag("PatrolAi")) {
@@ -92,16 +95,61 @@ void OnParticleBulletCollision::OnParticleCollision(GameObject* other) {
   DamageByTag(other, damage);
 }
 
+void OnParticleBulletCollision::Start() {
+  swept = GetComponent<Rigidbody>() != nullptr;
+  lastPosition = transform()->position();
+}
+
+bool OnParticleBulletCollision::SweepHit(const Vector3& from, const Vector3& to, RaycastHit& hit) const {
+  const Vector3 path = to - from;
+  const float length = path.magnitude();
+  if (length < 1e-4f) return false;
+  const int layer = gameObject()->layer;
+  for (const RaycastHit& h :
+       Physics::RaycastAll(from, path / length, length, Physics::DefaultRaycastLayers, QueryTriggerInteraction::Ignore)) {
+    Collider* c = h.collider.get();
+    if (!c || c->transform()->IsChildOf(transform())) continue;
+    if (Physics::GetIgnoreLayerCollision(layer, c->gameObject()->layer)) continue;
+    if (!ignoreTag.empty() && c->CompareTag(ignoreTag)) continue;
+    hit = h;
+    return true;
+  }
+  return false;
+}
+
+void OnParticleBulletCollision::FixedUpdate() {
+  if (!swept || spent) return;
+  // The path of the last step: from where the projectile was to where it is.
+  const Vector3 now = transform()->position();
+  RaycastHit hit;
+  if (SweepHit(lastPosition, now, hit)) {
+    transform()->SetPosition(hit.point);
+    Strike(hit.collider->gameObject(), &hit.point, &hit.normal);
+    return;
+  }
+  lastPosition = now;
+}
+
 void OnParticleBulletCollision::OnCollisionEnter(const Collision& collision) {
   GameObject* other = collision.collider ? collision.collider->gameObject() : collision.gameObject;
   if (other && !ignoreTag.empty() && other->CompareTag(ignoreTag)) return;
+  if (collision.contactCount() > 0) {
+    const ContactPoint& contact = collision.GetContact(0);
+    Strike(other, &contact.point, &contact.normal);
+  } else {
+    Strike(other, nullptr, nullptr);
+  }
+}
+
+void OnParticleBulletCollision::Strike(GameObject* other, const Vector3* point, const Vector3* normal) {
+  // The sweep and the contact can both report one hit: it counts once.
+  if (spent) return;
+  spent = true;
   if (other) DamageByTag(other, damage);
-  if (ismissileimpact && collision.contactCount() > 0) {
+  if (ismissileimpact && point) {
     LevelManager* lm = SceneLevelManager();
-    if (lm && lm->MissileImpact) {
-      const ContactPoint& contact = collision.GetContact(0);
-      Instantiate(lm->MissileImpact.get(), contact.point, Quaternion::FromToRotation(Vector3::up(), contact.normal));
-    }
+    if (lm && lm->MissileImpact)
+      Instantiate(lm->MissileImpact.get(), *point, Quaternion::FromToRotation(Vector3::up(), *normal));
   }
   Destroy(gameObject());
 }
@@ -122,15 +170,14 @@ void BulletScript::Fire() {
 void BulletScript::OnTriggerEnter(Collider* other) {
   if (!other || !other->CompareTag("Player")) return;
   LevelManager* lm = SceneLevelManager();
-  PlayerHealth* health = lm && lm->PlayerMain ? lm->PlayerMain->GetComponent<PlayerHealth>() : nullptr;
-  if (health) {
-    health->DamagePlayer(Damage);
-    // Exactly 0 leaves the level running; only a debt of health loses it.
-    // Once the end has begun, later bullets must not start it again.
-    if (health->currentHealth < 0.0f && !LevelManager::isCompleteGame) {
-      GameManager::Instance().GameStatus = "Loose";
-      lm->OnLevelCheck();
-    }
+  GameObject* form = lm ? lm->PlayerMain.get() : nullptr;
+  // The form in play takes the hit, whichever of them it is.
+  if (form && ReadFormHealth(form)) {
+    form->SendMessage("DamagePlayer", Value(Damage));
+    // Exactly 0 leaves the level running here; only a debt of health loses
+    // it at once (a death at 0 is the death watch's). Once the end has
+    // begun, later bullets must not start it again.
+    if (ReadFormHealth(form)->current < 0.0f) LoseLevelByHealth();
   }
   if (Explosive) Destroy(Instantiate(Explosive.get(), transform()->position(), transform()->rotation()), kLifeSeconds);
   Destroy(gameObject());

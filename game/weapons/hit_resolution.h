@@ -32,16 +32,31 @@ class WaterCollision : public Behaviour {
 };
 
 // On the player's projectiles and missiles, and on particle-based enemy fire.
+// A projectile also tests the path it flew in each physics step, so one fast
+// enough to cross a soldier or a wall within a step still strikes it.
 class OnParticleBulletCollision : public Behaviour {
  public:
   int32_t damage = 0;
   std::string ignoreTag;
   bool ismissileimpact = false;
 
+  void Start() override;
+  void FixedUpdate() override;
   void OnParticleCollision(GameObject* other) override;
   void OnCollisionEnter(const Collision& collision) override;
 
   void Describe(Describer& d) override;
+
+ private:
+  // The solid hit: damage by tag, the missile's impact, and the projectile goes.
+  void Strike(GameObject* other, const Vector3* point, const Vector3* normal);
+  // The first solid collider on the segment that is not the projectile's own,
+  // not of ignoreTag and not on a layer that passes through the projectile's.
+  bool SweepHit(const Vector3& from, const Vector3& to, RaycastHit& hit) const;
+
+  bool spent = false;
+  bool swept = false;
+  Vector3 lastPosition;
 };
 
 // An enemy bullet: flies at the player form and explodes on it.

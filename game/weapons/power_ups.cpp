@@ -18,12 +18,10 @@ namespace ironshift {
 void PowerUps::OnTriggerEnter(Collider* other) {
   if (!other || !other->CompareTag("Player")) return;
   switch (collectablestype) {
-    case Collectables::Health: {
-      PlayerHealth* health = other->GetComponent<PlayerHealth>();
-      if (!health) health = other->GetComponentInParent<PlayerHealth>();
-      if (health) health->currentHealth = std::min(health->currentHealth + kHealthGain, health->startingHealth);
+    case Collectables::Health:
+      // Whichever form touched it: the robot, the dragon or the car.
+      HealForm(other->gameObject(), kHealthGain);
       break;
-    }
     case Collectables::Money: {
       // Saturating: a balance near the top stops at the maximum instead of wrapping negative.
       Preferences& prefs = Preferences::Instance();

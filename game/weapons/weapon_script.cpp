@@ -3,6 +3,7 @@
 #include "engine/animation/animator.h"
 #include "engine/input/input.h"
 #include "engine/physics/rigidbody.h"
+#include "game/weapons/aim_point.h"
 #include "game/weapons/auto_aim.h"
 
 namespace ironshift {
@@ -28,7 +29,7 @@ Vector3 WeaponScript::AimPoint() const {
   if (AutoAim* aim = AutoAim::instance.get(); aim && aim->ObjectEnemy) {
     GameObject* target = aim->ObjectEnemy.get();
     const float height = target->CompareTag("TrafficCar") ? kTrafficCarAimHeight : kTargetAimHeight;
-    return target->transform()->position() + Vector3::up() * height;
+    return AimPointOn(target, height);
   }
   return transform()->position() + transform()->forward() * kAimAheadDistance;
 }
@@ -117,6 +118,33 @@ void WeaponScript::Describe(Describer& d) {
   d.Operation("ThrowWater", &WeaponScript::ThrowWater);
   d.Operation("MissileFire", &WeaponScript::MissileFire);
   d.Operation("LaserFire", &WeaponScript::LaserFire);
+}
+
+void WeaponKeys::Update() {
+  LevelManager* lm = level.get();
+  if (!lm) return;
+  const bool formInPlay = lm->PlayerMain && lm->PlayerMain->activeInHierarchy();
+  const bool available = formInPlay && lm->powerButtons && lm->powerButtons->activeInHierarchy() &&
+                         !LevelManager::isCompleteGame && Time::timeScale > kPausedTimeScale;
+  if (laserOn && (!available || !Input::GetKey(laserKey))) {
+    laserOn = false;
+    // A form that has left play took its laser with it.
+    if (formInPlay) lm->LaserFire(false);
+  }
+  if (!available) return;
+  if (Input::GetKeyDown(missileKey)) lm->MissileFire();
+  if (!laserOn && Input::GetKey(laserKey)) {
+    laserOn = true;
+    lm->LaserFire(true);
+  }
+}
+
+void WeaponKeys::Describe(Describer& d) {
+  Behaviour::Describe(d);
+  d.Field("level", level);
+  d.Field("missileKey", missileKey);
+  d.Field("laserKey", laserKey);
+  d.Field("laserOn", laserOn);
 }
 
 void GunFire::FireStart() {

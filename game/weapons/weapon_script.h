@@ -8,7 +8,9 @@
 #include "engine/core/game_object.h"
 #include "engine/particles/particle_system.h"
 #include "engine/physics/physics.h"
+#include "engine/input/key_code.h"
 #include "engine/render/camera.h"
+#include "game/level/level_manager.h"
 
 namespace ironshift {
 
@@ -61,6 +63,26 @@ class WeaponScript : public Behaviour {
   Vector3 LookAt;
   RaycastHit Hit;
   bool ontimeDragonSoundplay = false;
+};
+
+// The keyboard's way to the level manager's missile and laser buttons: a
+// press fires a salvo, the laser shines while its key is held. Like the
+// buttons, only while the robot's weapon buttons are shown and a form is in
+// play, and not while the game is paused or the level is over.
+class WeaponKeys : public Behaviour {
+ public:
+  Ref<LevelManager> level;
+  KeyCode missileKey = KeyCode::F;
+  KeyCode laserKey = KeyCode::G;
+
+  // The pause menu slows time to 0.00001 rather than stopping it.
+  static constexpr float kPausedTimeScale = 0.001f;
+
+  void Update() override;
+  void Describe(Describer& d) override;
+
+ private:
+  bool laserOn = false;
 };
 
 // The muzzle flash and its sound, started and ended by the scene's bindings.

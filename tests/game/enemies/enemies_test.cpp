@@ -74,7 +74,8 @@ TEST_F(EnemiesTest, ASoldierWithoutWaypointsWaitsChasesAttacksAndGivesUp) {
   PlayerAt(80);
   Run(0.1f);
   EXPECT_EQ(s.AIState, Patrol::State::Chase);
-  EXPECT_EQ(s.navAgent()->stoppingDistance, 12.0f);
+  // The agent stops inside the range, so the soldier really comes within it.
+  EXPECT_EQ(s.navAgent()->stoppingDistance, 12.0f * Patrol::kStopInsideRange);
   EXPECT_EQ(s.navAgent()->speed, 5.0f);
   EXPECT_EQ(s.navAgent()->destination(), Vector3(80, 0, 0));
   PlayerAt(89);

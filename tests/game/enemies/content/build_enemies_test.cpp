@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "content/enemies/enemies.h"
+#include "game/enemies/health.h"
 #include "game/enemies/patrol.h"
 #include "game/enemies/traffic_turrets.h"
 #include "game/level/level_fixture.h"
@@ -21,7 +22,7 @@ class BuildEnemiesTest : public LevelTest {
 TEST_F(BuildEnemiesTest, AnEmptySceneGetsFiveTurretsTrafficAndSoldierTemplates) {
   LevelManager& lm = Play();
   EXPECT_EQ(FindObjectsOfType<TurretController>().size(), 5u);
-  EXPECT_EQ(GameObject::FindGameObjectsWithTag("Traffic").size(), 4u);
+  EXPECT_EQ(FindObjectsOfType<EnemyCarHealth>().size(), 4u);
   EXPECT_NE(GameObject::Find("DeathSound"), nullptr);
   EXPECT_EQ(EnemySpawnManager::instance->enemies.size(), 4u);
   Run(3.0f);
