@@ -106,4 +106,29 @@ std::vector<GameObject*> BuildCameraTriggers(Scene& scene, CarCamera* carCamera,
   return made;
 }
 
+GameObject* BuildTunnel(Scene& scene, const Bounds& inside, float wallSide, CarCamera* carCamera) {
+  GameObject* tunnel = GameObject::Create("Tunnel");
+  static std::shared_ptr<Mesh> cube = Mesh::CreateCube();
+  auto concrete = Material::Create("TunnelConcrete");
+  concrete->color = Color(0.62f, 0.60f, 0.57f, 1);
+  auto slab = [&](const char* name, Vector3 center, Vector3 size) {
+    GameObject* go = GameObject::Create(name, tunnel->transform());
+    go->transform()->SetPosition(center);
+    GameObject* model = GameObject::Create("Model", go->transform());
+    model->transform()->SetLocalScale(size);
+    model->AddComponent<MeshFilter>()->sharedMesh = cube;
+    model->AddComponent<MeshRenderer>()->SetSharedMaterial(concrete);
+    go->AddComponent<BoxCollider>()->SetSize(size);
+  };
+  const Vector3 lo = inside.min(), hi = inside.max();
+  const float thickness = 0.6f;
+  slab("Roof", {inside.center.x, hi.y + thickness / 2, inside.center.z},
+       {inside.size().x, thickness, inside.size().z + 2 * thickness});
+  const float wallZ = wallSide > 0 ? hi.z + thickness / 2 : lo.z - thickness / 2;
+  slab("Wall", {inside.center.x, (lo.y + hi.y) / 2, wallZ}, {inside.size().x, hi.y - lo.y, thickness});
+  for (GameObject* volume : BuildCameraTriggers(scene, carCamera, nullptr, {inside}, {}))
+    volume->transform()->SetParent(tunnel->transform());
+  return tunnel;
+}
+
 }  // namespace ironshift

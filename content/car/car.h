@@ -26,4 +26,9 @@ std::vector<GameObject*> BuildCameraTriggers(Scene& scene, CarCamera* carCamera,
                                              const std::vector<Bounds>& tunnels,
                                              const std::vector<Bounds>& fogFreeZones);
 
+// A covered stretch of road, the box `inside` with a roof over it and a wall
+// along wallSide (+1 or -1 on z) where the road has no wall of its own; its
+// car-camera trigger fills the inside. Returns the tunnel's root.
+GameObject* BuildTunnel(Scene& scene, const Bounds& inside, float wallSide, CarCamera* carCamera);
+
 }  // namespace ironshift

@@ -1,6 +1,7 @@
 #include "content/enemies/enemies.h"
 
 #include "content/assets/scene_kit.h"
+#include "content/car/car.h"
 #include "content/city/city.h"
 
 #include <algorithm>
@@ -22,13 +23,16 @@
 #include "engine/particles/particle_system.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/rigidbody.h"
+#include "engine/render/camera.h"
 #include "engine/render/material.h"
 #include "engine/render/mesh.h"
 #include "engine/render/renderer.h"
 #include "engine/render/texture.h"
 #include "game/audio/sound_manager.h"
 #include "game/effects/effect_events.h"
+#include "game/camera/camera_manager.h"
 #include "game/camera/radar_system.h"
+#include "game/session/game_manager.h"
 #include "game/creatures/vehicles.h"
 #include "game/enemies/enemy_spawn_manager.h"
 #include "game/enemies/health.h"
@@ -294,8 +298,13 @@ void Turret(Transform* parent, Vector3 at, int index, Transform* target) {
   t->SetTag("Turret");
   t->transform()->SetPosition(at);
   auto steel = Paint("TurretSteel", Color(0.4f, 0.42f, 0.45f, 1));
-  t->AddComponent<BoxCollider>()->SetSize({2, 2, 2});
+  // Up to the head, so the robot's shots at chest height strike it, and
+  // narrow enough that the laser starts outside it however the head turns.
+  BoxCollider* hull = t->AddComponent<BoxCollider>();
+  hull->SetSize({1.6f, 2.4f, 1.6f});
+  hull->SetCenter({0, 0.8f, 0});
   t->AddComponent<Rigidbody>()->SetIsKinematic(true);
+  t->AddComponent<SetAutoAim>();
   AudioSource* source = t->AddComponent<AudioSource>();
   source->playOnAwake = false;
   AudioHandler* audio = t->AddComponent<AudioHandler>();
@@ -416,6 +425,29 @@ void GiveFormsHealth(LevelManager* level) {
   health->destroyedObjects = burnt;
 }
 
+// The mech's camera: the fixed-step follow camera on its own rig, looking
+// over the mech; off until the mech track switches it on.
+GameObject* MechCamera(GameObject* mech) {
+  GameObject* holder = GameObject::Create("MechCamera");
+  holder->transform()->SetPosition(mech->transform()->position());
+  GameObject* pivot = GameObject::Create("Pivot", holder->transform());
+  pivot->transform()->SetLocalPosition({0, 3.5f, 0});
+  GameObject* arm = GameObject::Create("CameraArm", pivot->transform());
+  arm->transform()->SetLocalPosition({0, 0, -10.0f});
+  GameObject* cameraObject = GameObject::Create("Main Camera", arm->transform());
+  cameraObject->SetTag("MainCamera");
+  Camera* camera = cameraObject->AddComponent<Camera>();
+  camera->fieldOfView = 60.0f;
+  camera->farClipPlane = 800.0f;
+  cameraObject->AddComponent<AudioListener>();
+  CameraManager* follow = holder->AddComponent<CameraManager>();
+  follow->target = mech->transform();
+  follow->addDefualtAsNormal = true;
+  follow->ignoreLayers = GameLayers::kNotPlayer;
+  holder->SetActive(false);
+  return holder;
+}
+
 // The scene being built is not the active one yet, so its objects are found
 // from its roots.
 std::shared_ptr<Texture2D> Dot(const char* name, int size, Color32 c) { return Texture2D::Create(name, size, size, c); }
@@ -433,6 +465,25 @@ void FollowPlayerForm::Update() {
 void FollowPlayerForm::Describe(Describer& d) {
   Behaviour::Describe(d);
   d.Field("level", level);
+}
+
+void MechTrackCamera::Set(LevelManager* lm, GameObject* camera) {
+  level = lm;
+  rig = camera;
+}
+
+void MechTrackCamera::Start() {
+  if (GameManager::Instance().mode != 3 || !rig) return;
+  // The robot's camera goes first, so the rig's camera is the main one when
+  // the follow camera wakes and takes it.
+  if (level && level->RobotCamera) level->RobotCamera->SetActive(false);
+  rig->SetActive(true);
+}
+
+void MechTrackCamera::Describe(Describer& d) {
+  Behaviour::Describe(d);
+  d.Field("level", level);
+  d.Field("rig", rig);
 }
 
 std::vector<std::vector<Vector3>> CityTrafficLoops() {
@@ -540,13 +591,30 @@ void BuildEnemies(Scene& scene, const EnemyLayout& layout) {
   GameObject* mechHead = Block("Head", mech->transform(), PrimitiveType::Cube, {0, 4, 0}, {1.4f, 1, 1.4f},
                                Paint("MechHead", Color(0.5f, 0.2f, 0.2f, 1)));
   mechHead->AddComponent<MechRotaionController>();
-  if (level) mech->transform()->SetPosition(level->playerSpawnPoints ? level->playerSpawnPoints->position() : Vector3{});
+  // Its body is what enemy fire strikes and its Health what it takes.
+  BoxCollider* mechBody = mech->AddComponent<BoxCollider>();
+  mechBody->SetCenter({0, 2.25f, 0});
+  mechBody->SetSize({3, 4.5f, 2});
+  mech->AddComponent<Health>();
+  if (Transform* starts = level ? level->playerSpawnPoints.get() : nullptr)
+    mech->transform()->SetPosition(starts->childCount() > 0 ? starts->GetChild(0)->position() : starts->position());
   MechMode* mode = root->AddComponent<MechMode>();
   mode->MechRobot = mech;
   if (level) {
     mode->powerButtons = level->powerButtons;
     mode->torobotbutton = level->torobotBtn;
     mode->todragonbutton = level->tocarBtn;
+    // The mech track follows the mech with the fixed-step camera.
+    root->AddComponent<MechTrackCamera>()->Set(level, MechCamera(mech));
+  }
+
+  // A covered stretch of the road along the south wall, where the car's
+  // camera comes in close under the roof.
+  if (CarCamera* carCamera = level && level->robotCarCamera ? level->robotCarCamera->GetComponent<CarCamera>() : nullptr) {
+    const float z = CityPlan::StreetLine(0);
+    BuildTunnel(scene, Bounds({-24.0f, 2.5f, z}, {32.0f, 5.0f, CityPlan::kStreet}), 1.0f, carCamera)
+        ->transform()
+        ->SetParent(root->transform());
   }
 
   GameObject* gunVehicle = GameObject::Create("GunVehicle", root->transform());

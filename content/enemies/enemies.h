@@ -33,6 +33,18 @@ class FollowPlayerForm : public Behaviour {
   void Describe(Describer& d) override;
 };
 
+// On the mech track (mode 3) the mech's camera rig takes over from the
+// robot's camera when the level starts.
+class MechTrackCamera : public Behaviour {
+ public:
+  Ref<LevelManager> level;
+  Ref<GameObject> rig;
+
+  void Set(LevelManager* lm, GameObject* camera);
+  void Start() override;
+  void Describe(Describer& d) override;
+};
+
 // Soldiers, traffic, turrets, the airport, the mech robot, the gun vehicle and
 // the radar of the gameplay scene. Called after the city, the level flow, the
 // player forms and the weapons; hands the spawner its soldier templates.

@@ -237,7 +237,8 @@ void ArmDragon(GameObject* dragon, GameObject* bolt, GameObject* missile) {
   cannon->isDragon = true;
   cannon->FireSound = Clip("WaterStart", 0.4f, 90.0f, 0.9f);
   GameObject* jet = GameObject::Create("Water", cannon->transform());
-  ParticleSystem* water = Particles(jet, 120.0f, 1.5f, 25.0f, 0.4f, Color(0.55f, 0.75f, 1.0f, 0.8f), false);
+  // A full jet, so enough of it reaches a soldier a few steps away.
+  ParticleSystem* water = Particles(jet, 160.0f, 1.5f, 25.0f, 0.4f, Color(0.55f, 0.75f, 1.0f, 0.8f), false);
   water->main.gravityModifier = 0.6f;
   water->main.maxParticles = 400;
   water->shape.angle = 6.0f;

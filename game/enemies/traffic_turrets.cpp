@@ -224,8 +224,9 @@ void TurretHealth::Start() { controller = GetComponent<TurretController>(); }
 void TurretHealth::ApplyDamage(float damage) {
   if (isDestroyed) return;
   // The hit sounds before a destruction that may end the level, which
-  // silences every source; after it the turret asks for no sound again.
-  if (AudioHandler* audio = GetComponent<AudioHandler>()) audio->Play_GetHit();
+  // silences every source; once the level is over, or the turret is gone,
+  // it asks for no sound again.
+  if (AudioHandler* audio = GetComponent<AudioHandler>(); audio && !LevelManager::isCompleteGame) audio->Play_GetHit();
   if (health - damage > 0.0f) {
     health -= damage;
   } else {

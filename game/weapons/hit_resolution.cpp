@@ -90,9 +90,19 @@ void WaterCollision::Describe(Describer& d) {
   d.Field("damage", damage);
 }
 
+namespace {
+
+// Things the tags do not name may still take the hit: a turret answers with
+// its own damage entry.
+void DamageOther(GameObject* hit, int32_t damage) {
+  if (!DamageByTag(hit, damage)) hit->SendMessage("ApplyDamage", Value(static_cast<float>(damage)));
+}
+
+}  // namespace
+
 void OnParticleBulletCollision::OnParticleCollision(GameObject* other) {
   if (!ignoreTag.empty() && other->CompareTag(ignoreTag)) return;
-  DamageByTag(other, damage);
+  DamageOther(other, damage);
 }
 
 void OnParticleBulletCollision::Start() {
@@ -145,7 +155,7 @@ void OnParticleBulletCollision::Strike(GameObject* other, const Vector3* point, 
   // The sweep and the contact can both report one hit: it counts once.
   if (spent) return;
   spent = true;
-  if (other) DamageByTag(other, damage);
+  if (other) DamageOther(other, damage);
   if (ismissileimpact && point) {
     LevelManager* lm = SceneLevelManager();
     if (lm && lm->MissileImpact)

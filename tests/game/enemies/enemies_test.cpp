@@ -7,12 +7,15 @@
 #include "engine/physics/collider.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/ui/rect_transform.h"
+#include "engine/render/renderer.h"
 #include "engine/ui/selectable.h"
 #include "game/enemies/health.h"
 #include "game/enemies/patrol.h"
 #include "game/enemies/traffic_turrets.h"
 #include "game/frontend/bus_selection.h"
 #include "game/level/level_fixture.h"
+#include "game/session/game_manager.h"
+#include "game/weapons/hit_resolution.h"
 
 namespace ironshift::testing {
 namespace {
@@ -391,5 +394,71 @@ TEST_F(TurretTest, DestructionClosesOneObjectiveOnceAndTheTurretFallsApart) {
   }
 }
 
+
+// Ten hits a second from a turret whose laser rests on the player, whatever
+// the frame rate: a clock set back to 0 at each shot fired every seventh
+// frame at 60 frames a second.
+TEST_F(TurretTest, FiresEveryTenthOfASecondAtThirtySixtyAndAHundredFortyFourFrames) {
+  Level();
+  // Clear of the level's own stand-in form at the start point.
+  PlayerAt(30);
+  BoxCollider* body = player->AddComponent<BoxCollider>();
+  body->SetCenter({0, 1, 0});
+  body->SetSize({1, 2, 1});
+  for (float fps : {30.0f, 60.0f, 144.0f}) {
+    SCOPED_TRACE(fps);
+    health->currentHealth = 100.0f;
+    TurretController& t = Turret();
+    t.transform()->SetPosition({30, 0, -10});
+    GameObject* start = GameObject::Create("LaserStart", t.transform());
+    start->transform()->SetLocalPosition({0, 1, 0});
+    start->AddComponent<LineRenderer>();
+    t._Raycast->startPoint = start->transform();
+    t._Shooting->ammo = 50;
+    const float seconds = 3.0f;
+    for (int frame = 0; frame < static_cast<int>(seconds * fps); ++frame) engine.Frame(1.0f / fps);
+    // The first shot waits one delay: 29 in three seconds, give or take a frame.
+    EXPECT_NEAR(100.0f - health->currentHealth, seconds * 10.0f - 1.0f, 1.0f);
+    Destroy(t.gameObject());
+    engine.Frame();
+  }
+}
+
+// A form that dies at exactly 0 (the enemy bullet's rule loses only below 0)
+// loses the level a second later, once; a bullet that leaves a debt loses it
+// at once, and the death watch adds nothing.
+TEST_F(EnemiesTest, APlayerFormThatDiesLosesTheLevelOnce) {
+  struct Case {
+    const char* name;
+    float bullet;
+    bool lostAtOnce;
+  } cases[] = {{"dead at exactly 0", 100.0f, false}, {"left in debt", 100.5f, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GameManager::Instance().GameStatus.clear();
+    LevelManager::isCompleteGame = false;
+    Analytics::ClearRecorded();
+    LevelManager& lm = Level();
+    GameObject::Create("Watch")->AddComponent<PlayerDeathWatch>()->level = &lm;
+    player->AddComponent<SphereCollider>();
+    Run(0.1f);
+    GameObject* bullet = GameObject::Create("Bullet");
+    BulletScript* script = bullet->AddComponent<BulletScript>();
+    script->Damage = c.bullet;
+    script->OnTriggerEnter(player->GetComponent<Collider>());
+    EXPECT_TRUE(health->isDead);
+    EXPECT_EQ(GameManager::Instance().GameStatus == "Loose", c.lostAtOnce);
+    Run(0.9f);
+    EXPECT_EQ(GameManager::Instance().GameStatus == "Loose", c.lostAtOnce);
+    Run(0.2f);
+    EXPECT_EQ(GameManager::Instance().GameStatus, "Loose");
+    EXPECT_TRUE(LevelManager::isCompleteGame);
+    Run(3.2f);
+    EXPECT_TRUE(lm.Game_Elements.LevelFailed->activeSelf());
+    int failed = 0;
+    for (const std::string& line : Analytics::RecordedLines()) failed += line.find("LevelFailed") != std::string::npos;
+    EXPECT_EQ(failed, 1);
+  }
+}
 }  // namespace
 }  // namespace ironshift::testing

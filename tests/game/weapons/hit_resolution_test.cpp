@@ -6,6 +6,7 @@
 #include "engine/particles/particle_system.h"
 #include "engine/render/renderer.h"
 #include "game/enemies/patrol.h"
+#include "game/weapons/aim_point.h"
 #include "game/weapons/hit_resolution.h"
 #include "weapons_fixture.h"
 
@@ -185,5 +186,83 @@ TEST_F(HitResolutionTest, EnemyBulletIgnoresOtherCollidersAndFliesAtThePlayer) {
   EXPECT_FALSE(alive);
 }
 
+
+// A bolt at 1,600 units a second goes 32 units in a physics step: it still
+// strikes a thin wall or a soldier's thin hit volume it crosses within one
+// step, once, and flies on through what it ignores.
+TEST_F(HitResolutionTest, AFastBoltStrikesWhatItCrossesWithinOneStep) {
+  struct Case {
+    const char* name;
+    bool soldier;
+    bool ignoredInFront;
+  } cases[] = {{"thin wall", false, false}, {"soldier", true, false}, {"the player in front", false, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LevelManager& lm = Play();
+    GameObject* impact = GameObject::CreateTemplate("Impact");
+    impact->SetTag("Impact");
+    lm.MissileImpact = impact;
+    Patrol* soldier = nullptr;
+    if (c.soldier) {
+      soldier = Soldier(100, {0, 0, 20});
+      GameObject* volume = GameObject::Create("HitVolume", soldier->transform());
+      volume->SetTag("PatrolAi");
+      BoxCollider* box = volume->AddComponent<BoxCollider>();
+      box->SetSize({0.8f, 2.0f, 0.3f});
+      box->SetCenter({0, 1, 0});
+    } else {
+      At("Wall", {0, 1, 20})->AddComponent<BoxCollider>()->SetSize({10, 10, 0.1f});
+    }
+    if (c.ignoredInFront) At("Ally", {0, 1, 8}, "Player")->AddComponent<BoxCollider>()->SetSize({4, 4, 0.1f});
+    GameObject* bolt = At("Bolt", {0, 1, 1});
+    Rigidbody* body = bolt->AddComponent<Rigidbody>();
+    body->useGravity = false;
+    bolt->AddComponent<SphereCollider>()->SetRadius(0.15f);
+    OnParticleBulletCollision* hit = bolt->AddComponent<OnParticleBulletCollision>();
+    hit->damage = 10;
+    hit->ignoreTag = "Player";
+    hit->ismissileimpact = true;
+    body->SetVelocity({0, 0, 1600});
+    Ref<GameObject> flying = bolt;
+    Run(0.1f);
+    EXPECT_FALSE(flying);
+    const auto impacts = GameObject::FindGameObjectsWithTag("Impact");
+    ASSERT_EQ(impacts.size(), 1u);
+    EXPECT_NEAR(impacts[0]->transform()->position().z, c.soldier ? 19.85f : 19.95f, 0.06f);
+    if (soldier) {
+      EXPECT_EQ(soldier->health, 90);
+    }
+    Destroy(impacts[0]);
+    engine.Frame();
+  }
+}
+
+// The aiming rules raise the aim point by a height meant for forms about four
+// units tall; on a shorter target it stays inside the target's hit volume.
+TEST_F(HitResolutionTest, AimPointsLandInsideTheTargetsHitVolume) {
+  struct Case {
+    const char* name;
+    float centre;
+    float height;  // 0: no collider
+    float expected;
+  } cases[] = {{"robot", 0.95f, 1.9f, 1.65f}, {"car", 0.7f, 0.8f, 0.9f}, {"tall form", 2.25f, 4.5f, 2.0f},
+               {"no volume", 0, 0, 2.0f}};
+  Play();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GameObject* target = At(c.name, {3, 0, 4});
+    if (c.height > 0) {
+      BoxCollider* box = target->AddComponent<BoxCollider>();
+      box->SetCenter({0, c.centre, 0});
+      box->SetSize({1, c.height, 1});
+    }
+    GameObject* trigger = GameObject::Create("Trigger", target->transform());
+    trigger->AddComponent<SphereCollider>()->SetIsTrigger(true);
+    const Vector3 aim = AimPointOn(target, 2.0f);
+    EXPECT_NEAR(aim.x, 3.0f, 1e-5f);
+    EXPECT_NEAR(aim.y, c.expected, 1e-5f);
+    EXPECT_NEAR(aim.z, 4.0f, 1e-5f);
+  }
+}
 }  // namespace
 }  // namespace ironshift::testing
