@@ -134,9 +134,18 @@ GameObject* BulletTemplate() {
   b->AddComponent<SphereCollider>()->SetIsTrigger(true);
   GameObject* blast = GameObject::CreateTemplate("EnemyBulletBlast");
   ParticleSystem* sparks = blast->AddComponent<ParticleSystem>();
-  sparks->main.startColor = Color(1, 0.3f, 0.1f, 1);
+  // A short spray of sparks where a bullet strikes, not a cloud round the player.
+  sparks->main.startColor = Color(1, 0.55f, 0.15f, 1);
   sparks->main.looping = false;
-  sparks->emission.bursts.push_back({0.0f, 20});
+  sparks->main.duration = 0.3f;
+  sparks->main.startLifetime = 0.35f;
+  sparks->main.startSpeed = 4.0f;
+  sparks->main.startSize = 0.25f;
+  sparks->main.gravityModifier = 1.0f;
+  sparks->shape.shapeType = ParticleSystemShapeType::Sphere;
+  sparks->shape.radius = 0.1f;
+  sparks->emission.rateOverTime = 0.0f;
+  sparks->emission.bursts.push_back({0.0f, 14});
   BulletScript* hit = b->AddComponent<BulletScript>();
   hit->Damage = kBulletDamage;
   hit->Explosive = blast;
