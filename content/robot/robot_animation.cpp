@@ -6,6 +6,7 @@
 
 #include "content/robot/robot_skeleton.h"
 #include "engine/animation/animation_clip.h"
+#include "game/effects/effect_events.h"
 
 namespace ironshift {
 
@@ -272,8 +273,10 @@ std::shared_ptr<AnimatorController> BuildBase() {
   jump.AddTransition(inAir).ExitTime(0.95f).Duration(0.1f);
   inAir.AddTransition(land).When("Grounded").When("CanLand").Duration(0.08f);
   inAir.AddTransition(move).When("Grounded").WhenNot("CanLand").Duration(0.15f);
-  // A long drop with no ground in sight ends in the tumble that starts the ragdoll.
-  inAir.AddTransition(fall).WhenNot("Grounded").ExitTime(3.0f).Duration(0.3f);
+  // A long drop with no ground in sight ends in the tumble that starts the
+  // ragdoll: after about two seconds in the air, so the hop of a landing
+  // from flight just over the street (up and down again) is not one.
+  inAir.AddTransition(fall).WhenNot("Grounded").ExitTime(3.5f).Duration(0.3f);
   fall.AddTransition(land).When("Grounded").Duration(0.1f);
   land.AddTransition(move).ExitTime(0.9f).Duration(0.15f);
 
@@ -337,7 +340,11 @@ std::shared_ptr<AnimatorController> BuildBase() {
       &punch.AddState("Punch5", MakeClip("Punch5", 0.85f, false,
                                          {{0, Guard()}, {0.3f, slam}, {0.5f, slamDown}, {0.85f, Guard()}},
                                          Vector3(0, 0, 0.6f / kRootFactor)))};
-  move.AddTransition(*punches[0]).When("Attack1").Duration(0.08f);
+  // Bare fists only: with a weapon drawn "Attack1" belongs to that weapon's
+  // own chain or shot (below), which the combat step clears.
+  auto& toPunch = move.AddTransition(*punches[0]).When("Attack1");
+  for (const char* weapon : {"Sword", "Bow", "Rifle", "Pistol"}) toPunch.WhenNot(weapon);
+  toPunch.Duration(0.08f);
   for (std::size_t i = 0; i < punches.size(); ++i) {
     if (i + 1 < punches.size()) punches[i]->AddTransition(*punches[i + 1]).When("Attack1").ExitTime(0.75f).Duration(0.08f);
     punches[i]->AddTransition(move).ExitTime(0.95f).Duration(0.15f);
@@ -351,10 +358,16 @@ std::shared_ptr<AnimatorController> BuildBase() {
   roundKick.R("Hips", 0, 40).R("LeftUpperLeg", -60, 0, -85).R("LeftLowerLeg", 5).R("Spine", 0, 0, 20);
   auto& kick1 = kick.AddState("Kick1", Strike("Kick1", 0.6f, chamber, frontKick, 0.3f / kRootFactor));
   auto& kick2 = kick.AddState("Kick2", Strike("Kick2", 0.8f, spinChamber, roundKick, 0.4f / kRootFactor));
-  move.AddTransition(kick1).When("Attack2").Duration(0.08f);
+  // The sword's right chain takes "Attack2" while it is drawn. With a bow,
+  // rifle or pistol drawn the kicks still play, and since the combat step only
+  // clears "Attack2" in sword states, the end of the chain clears it.
+  move.AddTransition(kick1).When("Attack2").WhenNot("Sword").Duration(0.08f);
   kick1.AddTransition(kick2).When("Attack2").ExitTime(0.75f).Duration(0.08f);
   kick1.AddTransition(move).ExitTime(0.95f).Duration(0.15f);
   kick2.AddTransition(move).ExitTime(0.95f).Duration(0.15f);
+  auto& endOfKicks = kick2.AddStateMachineBehaviour<ChangeBoolASB>();
+  endOfKicks.parameter = "Attack2";
+  endOfKicks.state = false;
 
   // Sword chains: "Fire" drives the left chain, "Fire1" the right one.
   auto& swordL = sm.AddStateMachine("SwordCombo_L");

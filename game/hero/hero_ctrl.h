@@ -152,6 +152,7 @@ class HeroCtrl : public Behaviour {
   void Creep();
 
   void Awake() override;
+  void OnDisable() override;
   void FixedUpdate() override;
   void LateUpdate() override;
   void OnAnimatorMove() override;
@@ -181,8 +182,19 @@ class HeroCtrl : public Behaviour {
 
   void CombatStep();
   bool StartDraw(bool putAway);
-  Coroutine DrawSequence(float s, Ref<GameObject> on, Ref<GameObject> off);
+  // holsterBool: the weapon bool the holster sequence clears after this one.
+  Coroutine DrawSequence(float s, Ref<GameObject> on, Ref<GameObject> off, const char* holsterBool = nullptr);
   Coroutine HolsterSequence();
+  // What the last draw or holster sequence still has to do, so a form switch
+  // that cuts it off (deactivation stops sequences) can finish it at once.
+  struct PendingDraw {
+    bool running = false;
+    Ref<GameObject> on;
+    Ref<GameObject> off;
+    const char* clearBool = nullptr;
+  };
+  PendingDraw pendingDraw_;
+  void FinishCutDraw();
   Coroutine BackRifleLater();
 
   void FlyStep();

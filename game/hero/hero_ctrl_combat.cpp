@@ -48,20 +48,37 @@ bool HeroCtrl::StartDraw(bool putAway) {
   return true;
 }
 
-Coroutine HeroCtrl::DrawSequence(float s, Ref<GameObject> on, Ref<GameObject> off) {
+Coroutine HeroCtrl::DrawSequence(float s, Ref<GameObject> on, Ref<GameObject> off, const char* holsterBool) {
   canDrawHolster = false;
+  pendingDraw_ = {true, on, off, holsterBool};
   co_await WaitForSeconds{s};
   ShowModel(on, true);
   ShowModel(off, false);
+  pendingDraw_.on = pendingDraw_.off = Ref<GameObject>();
   co_await WaitForSeconds{2.0f};
   canDrawHolster = true;
+  if (!pendingDraw_.clearBool) pendingDraw_ = {};
 }
 
 Coroutine HeroCtrl::HolsterSequence() {
   WeaponKit kit;
   if (!KitOf(weaponState, weapons, kit)) co_return;
-  co_await DrawSequence(kit.putAwayTime, kit.holster, kit.hand);
+  co_await DrawSequence(kit.putAwayTime, kit.holster, kit.hand, kit.boolName);
   if (a) a->SetBool(kit.boolName, false);
+  pendingDraw_ = {};
+}
+
+void HeroCtrl::OnDisable() { FinishCutDraw(); }
+
+// The models end as the sequence would have left them, the weapon's bool is
+// cleared if a holster was under way, and the combat button answers again.
+void HeroCtrl::FinishCutDraw() {
+  if (!pendingDraw_.running) return;
+  if (pendingDraw_.on) ShowModel(pendingDraw_.on, true);
+  if (pendingDraw_.off) ShowModel(pendingDraw_.off, false);
+  if (pendingDraw_.clearBool && a) a->SetBool(pendingDraw_.clearBool, false);
+  canDrawHolster = true;
+  pendingDraw_ = {};
 }
 
 void HeroCtrl::CombatStep() {

@@ -62,10 +62,12 @@ void HeroCtrl::FlyStep() {
 }
 
 void HeroCtrl::SetLimbsRagdoll(bool ragdoll, const Vector3& limbVelocity) {
-  const Transform* top = transform()->root();
+  // The hero's own object is the root of its hierarchy: its body is not a
+  // limb (it rides kinematic on the fallen body until the stand-up).
+  const Transform* own = transform();
   for (const Ref<Transform>& bone : bones) {
     Transform* t = bone.get();
-    if (!t || t == top) continue;
+    if (!t || t == own) continue;
     if (auto* body = t->gameObject()->GetComponent<Rigidbody>()) {
       body->SetIsKinematic(!ragdoll);
       if (ragdoll) {
@@ -134,6 +136,9 @@ void HeroCtrl::StandUp(int s) {
   a->cullingMode = AnimatorCullingMode::CullUpdateTransforms;
   a->SetBool("StandUp", true);
   a->SetInteger("RandomM", s);
+  // The state seen before the fall is stale: the animator stood still while
+  // the body lay, so the next on-foot step must not read its tumble as a new fall.
+  st = AnimatorStateInfo{};
   baseState = BaseState::Base;
   endRagdoll = false;
 }

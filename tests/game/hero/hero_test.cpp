@@ -43,6 +43,8 @@ class HeroTest : public ::testing::Test {
 
   void MakeRobot(Vector3 at = {}, WeaponState weapon = WeaponState::Sword) {
     robot = BuildRobot(engine.activeScene(), at, weapon);
+    // Under a parent, as in the gameplay scene: the robot is not the top of its hierarchy.
+    robot->transform()->SetParent(GameObject::Create("AllPlayers")->transform());
     ctrl = robot->GetComponent<HeroCtrl>();
     heroCam = robot->GetComponent<HeroCamera>();
     anim = robot->GetComponent<Animator>();
@@ -384,20 +386,35 @@ TEST_F(HeroTest, CanJumpFalseBlocksOnlyBaseJumps) {
   EXPECT_GT(rb->velocity().y, 3.0f);
 }
 
-TEST_F(HeroTest, DeactivationDuringADrawLeavesTheCombatButtonIgnored) {
+TEST_F(HeroTest, DeactivationDuringADrawOrHolsterFinishesItAndFreesTheCombatButton) {
   MakeLandedRobot();
   Input::Script().Tap("c");
   engine.Frame();
   ASSERT_FALSE(ctrl->canDrawHolster);
   engine.RunSeconds(0.1f);
   robot->SetActive(false);
-  engine.RunSeconds(3.0f);
+  EXPECT_TRUE(ctrl->canDrawHolster);
+  EXPECT_TRUE(Shown(ctrl->weapons.sword_Hand));
+  EXPECT_FALSE(Shown(ctrl->weapons.sword_Holster));
   robot->SetActive(true);
-  engine.RunSeconds(3.0f);
-  EXPECT_FALSE(ctrl->canDrawHolster);
   Input::Script().Tap("c");
   engine.Frame();
-  EXPECT_EQ(ctrl->baseState, BaseState::Combat);
+  EXPECT_EQ(ctrl->baseState, BaseState::Base);
+
+  // A holster cut off clears the weapon's bool as its end would have.
+  engine.RunSeconds(3.0f);
+  Input::Script().Tap("c");
+  engine.Frame();
+  ASSERT_TRUE(anim->GetBool("Sword"));
+  engine.RunSeconds(0.5f);
+  AddBox("WaterTrigger", robot->transform()->position() + Vector3(0, 1, 0), {6, 6, 6}, true);
+  Steps(2);
+  ASSERT_EQ(ctrl->baseState, BaseState::Swim);
+  robot->SetActive(false);
+  EXPECT_FALSE(anim->GetBool("Sword"));
+  EXPECT_FALSE(Shown(ctrl->weapons.sword_Hand));
+  EXPECT_TRUE(Shown(ctrl->weapons.sword_Holster));
+  EXPECT_TRUE(ctrl->canDrawHolster);
 }
 
 TEST_F(HeroTest, FeetPlacementOnAStepLowersTheBody) {
@@ -484,6 +501,10 @@ TEST_F(HeroTest, RagdollStartsOnRequestAndStandsUpByItsSide) {
     EXPECT_TRUE(anim->GetBool("StandUp"));
     EXPECT_TRUE(anim->enabled());
     EXPECT_TRUE(hips->isKinematic());
+    EXPECT_FALSE(rb->isKinematic());
+    // The tumble seen before the fall does not knock the risen robot down again.
+    Steps(3);
+    EXPECT_EQ(ctrl->baseState, BaseState::Base);
     ASSERT_TRUE(StepUntil([&] { return anim->GetCurrentAnimatorStateInfo(0).IsTag("StandUp"); }, 1.0f));
     Steps(2);
     EXPECT_EQ(anim->GetInteger("RandomM"), 3);
