@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "engine/core/component.h"
 #include "engine/math/vector3.h"
 
 namespace ironshift {
@@ -23,16 +24,43 @@ struct CityPlan {
   static constexpr int kParkI = 1, kParkJ = 4;
   static constexpr int kPlazaI = 3, kPlazaJ = 1;
 
+  // Below this height a player has fallen out of the world.
+  static constexpr float kKillHeight = -20.0f;
+  // The block that the airport district replaces when the player drives
+  // through its gate on the street west of it.
+  static constexpr int kAirportI = 4, kAirportJ = 4;
+
   // The centre of block (i, j) on the ground, i along x and j along z.
   static Vector3 BlockCenter(int i, int j);
   // The x (or z) of street line k, 0..kBlocks.
   static float StreetLine(int k);
   static bool IsCanalLine(int k) { return k == kBlocks / 2; }
+  // The closest point on a roadway or bridge, on the road surface.
+  static Vector3 NearestStreetPoint(Vector3 p);
+  // Where the hint volumes stand: on streets near the avenue start.
+  static Vector3 SlowDownHintSpot();
+  static Vector3 TiltHintSpot();
+  // The switch volume that swaps the block for the airport, on the street.
+  static Vector3 AirportGateCenter();
+  static Vector3 AirportGateSize();
+};
+
+// Puts a player form that has fallen below the world back on the nearest
+// street, at rest.
+class KillPlane : public Behaviour {
+ public:
+  float killHeight = CityPlan::kKillHeight;
+
+  void Update() override;
+  void Describe(Describer& d) override;
 };
 
 // Builds the city under a "City" root: merged meshes by material and district,
 // static colliders on the default layer, the canal's "WaterTrigger" on the
-// Water layer; deterministic for the seed.
+// Water layer, walled below the banks with ramps out at both; the block the
+// airport replaces under "OldTown" and the airport's ground under "Airport"
+// (inactive), with the switch volume "AirportGate"; the KillPlane.
+// Deterministic for the seed.
 Transform* BuildCity(Scene& scene, uint64_t seed);
 
 }  // namespace ironshift

@@ -1,6 +1,7 @@
 #include "content/level/level_flow.h"
 
 #include "content/assets/scene_kit.h"
+#include "content/city/city.h"
 
 #include <cmath>
 #include <cstdint>
@@ -432,10 +433,9 @@ void BuildLevelFlow(Scene& scene) {
   labelMesh->color = Color(1.0f, 0.85f, 0.1f, 1.0f);
   spawner->MovingScore = label;
 
-  Vector3 start = playerSpawns->transform()->childCount() > 0 ? playerSpawns->transform()->GetChild(0)->position()
-                                                              : Vector3();
-  MakeHint(level, hud.hud, "SlowDownHint", start + Vector3(0, 1, 25), "Slow down!", false);
-  MakeHint(level, hud.hud, "TiltHint", start + Vector3(0, 1, -25), "Tilt to steer", true);
+  // The city plan puts the hint volumes across streets, where a player runs through them.
+  MakeHint(level, hud.hud, "SlowDownHint", CityPlan::SlowDownHintSpot(), "Slow down!", false);
+  MakeHint(level, hud.hud, "TiltHint", CityPlan::TiltHintSpot(), "Tilt to steer", true);
 
   if (levelNumber == 1 && session.mode == 1) {
     // Above the row of power moves along the bottom, and under the HUD so the

@@ -69,7 +69,9 @@ void DeerControllers::InputHandle() {
 bool DeerControllers::OnGround() {
   Transform* t = transform();
   RaycastHit hit;
-  if (Physics::Raycast(t->position() + Vector3::up() * 0.5f, Vector3::down(), hit, 3.3f)) {
+  // Ground and hover probes see solids only: a trigger volume is not ground.
+  if (Physics::Raycast(t->position() + Vector3::up() * 0.5f, Vector3::down(), hit, 3.3f, Physics::DefaultRaycastLayers,
+                       QueryTriggerInteraction::Ignore)) {
     t->SetPosition(hit.point);
     return true;
   }
@@ -128,7 +130,9 @@ void DeerControllers::HandleAirtime() {
 void DeerControllers::HandleFlying() {
   Transform* t = transform();
   RaycastHit hit;
-  if (!Physics::Raycast(t->position() + Vector3::up() * 0.6f, Vector3::down(), hit, 20.0f)) return;
+  if (!Physics::Raycast(t->position() + Vector3::up() * 0.6f, Vector3::down(), hit, 20.0f, Physics::DefaultRaycastLayers,
+                       QueryTriggerInteraction::Ignore))
+    return;
   const float lift = (20.0f - hit.distance) / 20.0f * 500.0f;
   rigid->AddForce(Vector3::up() * lift, ForceMode::Acceleration);
 }

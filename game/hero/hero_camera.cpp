@@ -50,7 +50,8 @@ void HeroCamera::LateUpdate() {
   } else if (camInput.do3rdP) {
     SetFieldOfView(70.0f);
     camState = CameraState::ThirdPerson;
-  } else if (useIdleOrbit) {
+  } else if (useIdleOrbit && camState != CameraState::FirstPerson) {
+    // First person is left only by a view key: standing still keeps it.
     IdleOrbit();
   }
 

@@ -75,8 +75,37 @@ void HeroCtrl::FixedUpdate() {
 void HeroCtrl::OnAnimatorMove() {
   if (baseState != BaseState::Base && baseState != BaseState::Combat) return;
   if (!a || !rb) return;
-  rb->SetPosition(rb->position() + a->deltaPosition() * moveSpeed);
+  rb->SetPosition(rb->position() + KeepOutOfWalls(a->deltaPosition() * moveSpeed));
   hero->SetRotation((hero->rotation() * a->deltaRotation()).normalized());
+}
+
+// Root motion places the body directly, which would walk the capsule into a
+// wall a little every step (the solver only pushes part of it back). Probes at
+// the shins, the waist and the chest take away the part of the step that would
+// bring the capsule's side closer to a solid than its radius. A vault carries
+// the robot over the wall in front on purpose.
+Vector3 HeroCtrl::KeepOutOfWalls(Vector3 step) const {
+  if (!col || st.IsTag("LedgeJump")) return step;
+  Vector3 flat(step.x, 0.0f, step.z);
+  const float length = flat.magnitude();
+  if (length < 1e-6f) return step;
+  constexpr float kSkin = 0.02f;
+  const float radius = col->radius();
+  const Vector3 along = flat / length;
+  for (float height : {radius + 0.1f, col->center().y, col->height() - radius}) {
+    const Vector3 origin = hero->position() + hero->up() * height;
+    RaycastHit hit;
+    if (!Physics::Raycast(origin, along, hit, radius + kSkin + length, wallRunLayers, QueryTriggerInteraction::Ignore))
+      continue;
+    Vector3 normal(hit.normal.x, 0.0f, hit.normal.z);
+    if (normal.sqrMagnitude() < 1e-6f) continue;
+    normal = normal.normalized();
+    const float into = -Vector3::Dot(flat, normal);
+    if (into <= 0.0f) continue;
+    const float room = Vector3::Dot(origin - hit.point, normal) - radius - kSkin;
+    if (into > room) flat += normal * (into - Mathf::Max(room, 0.0f));
+  }
+  return {flat.x, step.y, flat.z};
 }
 
 void HeroCtrl::Turn() { hero->Rotate(Vector3::up(), mX * rotSpeed * 0.5f * StepTime(), Space::Self); }

@@ -163,6 +163,7 @@ class HeroCtrl : public Behaviour {
 
  private:
   float StepTime() const;
+  Vector3 KeepOutOfWalls(Vector3 step) const;
   void Turn();
   // The attack presses and the walk and sprint toggles of the on-foot and
   // combat steps; each step says which states already count as attacking,

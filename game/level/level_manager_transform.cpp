@@ -89,8 +89,11 @@ Coroutine LevelManager::SpawnHero(Vector3 Location, Quaternion Rotation, Ref<But
     tocarBtn->SetActive(true);
     PlayerMain = Players[1];
     // The robot lands on whatever is under the dragon: ground, roof or object.
+    // A trigger volume (a hint, the water) is none of these.
     RaycastHit hit;
-    if (Physics::Raycast(Location, Vector3::down(), hit, kLandingProbe)) Location = hit.point;
+    if (Physics::Raycast(Location, Vector3::down(), hit, kLandingProbe, Physics::DefaultRaycastLayers,
+                         QueryTriggerInteraction::Ignore))
+      Location = hit.point;
     PlaceAtRest(PlayerMain.get(), Location, Rotation);
     CrossHire->SetActive(true);
     PlayerMain->SetActive(true);

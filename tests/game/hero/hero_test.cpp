@@ -273,6 +273,19 @@ TEST_F(HeroTest, LowWallGivesWallLowAndTallWallGivesWallHigh) {
   }
 }
 
+TEST_F(HeroTest, WalkingIntoAWallKeepsTheCapsuleOutAndWallHighOn) {
+  MakeLandedRobot();
+  AddBox("Wall", {0, 1.5f, 3.0f}, {6, 3, 0.5f});
+  Input::Script().Axis("Vertical", 1.0f);
+  engine.RunSeconds(4.0f);
+  const float face = 3.0f - 0.25f;
+  const float radius = ctrl->col->radius();
+  EXPECT_LE(robot->transform()->position().z + radius, face + 0.01f);
+  EXPECT_GT(robot->transform()->position().z + radius, face - 0.1f);
+  EXPECT_TRUE(anim->GetBool("WallHigh"));
+  Input::Script().Clear();
+}
+
 TEST_F(HeroTest, WallRunOnTheLeftEndsAfterAQuarterAndWaitsThreeSeconds) {
   MakeLandedRobot();
   AddBox("Wall", {-0.75f, 10, 0}, {0.5f, 20, 80});
