@@ -6,6 +6,7 @@
 #include "content/frontend/main_menu/main_menu_scene.h"
 #include "content/forms/player_forms.h"
 #include "content/level/level_flow.h"
+#include "content/vehicles/vehicles.h"
 #include "content/weapons/weapons.h"
 #include "engine/core/scene.h"
 
@@ -19,6 +20,7 @@ void BuildGamePlay(Scene& scene) {
   BuildLevelFlow(scene);
   BuildPlayerForms(scene);
   BuildWeapons(scene);
+  BuildVehicles(scene);
   BuildEnemies(scene);
 }
 }  // namespace

@@ -26,9 +26,9 @@ struct CityPlan {
 
   // Below this height a player has fallen out of the world.
   static constexpr float kKillHeight = -20.0f;
-  // The block that the airport district replaces when the player drives
-  // through its gate on the street west of it.
-  static constexpr int kAirportI = 4, kAirportJ = 4;
+  // The block that the airport district replaces when the player comes
+  // through its gate on the avenue east of it, north of the avenue start.
+  static constexpr int kAirportI = 2, kAirportJ = 5;
 
   // The centre of block (i, j) on the ground, i along x and j along z.
   static Vector3 BlockCenter(int i, int j);

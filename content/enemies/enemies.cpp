@@ -9,7 +9,6 @@
 #include <memory>
 #include <string>
 
-#include "engine/animation/animation.h"
 #include "engine/animation/animation_clip.h"
 #include "engine/animation/animator.h"
 #include "engine/animation/animator_controller.h"
@@ -23,23 +22,19 @@
 #include "engine/particles/particle_system.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/rigidbody.h"
-#include "engine/render/camera.h"
 #include "engine/render/material.h"
 #include "engine/render/mesh.h"
 #include "engine/render/renderer.h"
 #include "engine/render/texture.h"
 #include "game/audio/sound_manager.h"
 #include "game/effects/effect_events.h"
-#include "game/camera/camera_manager.h"
 #include "game/camera/radar_system.h"
-#include "game/session/game_manager.h"
 #include "game/creatures/vehicles.h"
 #include "game/enemies/enemy_spawn_manager.h"
 #include "game/enemies/health.h"
 #include "game/enemies/patrol.h"
 #include "game/enemies/traffic_turrets.h"
 #include "game/frontend/bus_selection.h"
-#include "game/level/hint_triggers.h"
 #include "game/level/level_manager.h"
 #include "game/layers.h"
 #include "game/weapons/aim_point.h"
@@ -434,29 +429,6 @@ void GiveFormsHealth(LevelManager* level) {
   health->destroyedObjects = burnt;
 }
 
-// The mech's camera: the fixed-step follow camera on its own rig, looking
-// over the mech; off until the mech track switches it on.
-GameObject* MechCamera(GameObject* mech) {
-  GameObject* holder = GameObject::Create("MechCamera");
-  holder->transform()->SetPosition(mech->transform()->position());
-  GameObject* pivot = GameObject::Create("Pivot", holder->transform());
-  pivot->transform()->SetLocalPosition({0, 3.5f, 0});
-  GameObject* arm = GameObject::Create("CameraArm", pivot->transform());
-  arm->transform()->SetLocalPosition({0, 0, -10.0f});
-  GameObject* cameraObject = GameObject::Create("Main Camera", arm->transform());
-  cameraObject->SetTag("MainCamera");
-  Camera* camera = cameraObject->AddComponent<Camera>();
-  camera->fieldOfView = 60.0f;
-  camera->farClipPlane = 800.0f;
-  cameraObject->AddComponent<AudioListener>();
-  CameraManager* follow = holder->AddComponent<CameraManager>();
-  follow->target = mech->transform();
-  follow->addDefualtAsNormal = true;
-  follow->ignoreLayers = GameLayers::kNotPlayer;
-  holder->SetActive(false);
-  return holder;
-}
-
 // The scene being built is not the active one yet, so its objects are found
 // from its roots.
 std::shared_ptr<Texture2D> Dot(const char* name, int size, Color32 c) { return Texture2D::Create(name, size, size, c); }
@@ -474,25 +446,6 @@ void FollowPlayerForm::Update() {
 void FollowPlayerForm::Describe(Describer& d) {
   Behaviour::Describe(d);
   d.Field("level", level);
-}
-
-void MechTrackCamera::Set(LevelManager* lm, GameObject* camera) {
-  level = lm;
-  rig = camera;
-}
-
-void MechTrackCamera::Start() {
-  if (GameManager::Instance().mode != 3 || !rig) return;
-  // The robot's camera goes first, so the rig's camera is the main one when
-  // the follow camera wakes and takes it.
-  if (level && level->RobotCamera) level->RobotCamera->SetActive(false);
-  rig->SetActive(true);
-}
-
-void MechTrackCamera::Describe(Describer& d) {
-  Behaviour::Describe(d);
-  d.Field("level", level);
-  d.Field("rig", rig);
 }
 
 std::vector<std::vector<Vector3>> CityTrafficLoops() {
@@ -570,53 +523,6 @@ void BuildEnemies(Scene& scene, const EnemyLayout& layout) {
   for (std::size_t i = 0; i < layout.turretSpots.size(); ++i)
     Turret(turrets->transform(), layout.turretSpots[i], static_cast<int>(i), target);
 
-  // The airport district is switched in with its environment.
-  GameObject* airport = GameObject::Create("Airport", root->transform());
-  airport->transform()->SetPosition(layout.airportOrigin);
-  GameObject* lights = GameObject::Create("RunwayLights", airport->transform());
-  auto lamp = Paint("RunwayLamp", Color(1, 1, 0.6f, 1));
-  for (int i = 0; i < 8; ++i)
-    Block("Light", lights->transform(), PrimitiveType::Sphere, {0, 0.2f, static_cast<float>(i) * 8.0f},
-          {0.4f, 0.4f, 0.4f}, lamp)
-        ->GetComponent<MeshRenderer>()
-        ->enabled = false;
-  lights->AddComponent<RunWay_Lights_Handler>()->delay = 0.3f;
-  GameObject* plane = Block("Plane", airport->transform(), PrimitiveType::Capsule, {20, 3, 30}, {4, 3, 24},
-                            Paint("PlaneWhite", Color(0.9f, 0.9f, 0.92f, 1)));
-  GameObject* doors = GameObject::Create("GearDoors", plane->transform());
-  BoxCollider* doorTrigger = doors->AddComponent<BoxCollider>();
-  doorTrigger->SetIsTrigger(true);
-  doorTrigger->SetSize({3, 3, 3});
-  TyreOpenTriger* tyre = doors->AddComponent<TyreOpenTriger>();
-  tyre->Tyre = doors->AddComponent<Animation>();
-  EnvironmentSwitch* env = airport->AddComponent<EnvironmentSwitch>();
-  (void)env;
-
-  // Mode 3 plays with the mech robot.
-  GameObject* mech = GameObject::Create("MechRobot", root->transform());
-  mech->SetTag("Player");
-  mech->SetActive(false);
-  Block("Chassis", mech->transform(), PrimitiveType::Cube, {0, 2, 0}, {3, 3, 2}, Paint("Mech", Color(0.3f, 0.3f, 0.35f, 1)));
-  GameObject* mechHead = Block("Head", mech->transform(), PrimitiveType::Cube, {0, 4, 0}, {1.4f, 1, 1.4f},
-                               Paint("MechHead", Color(0.5f, 0.2f, 0.2f, 1)));
-  mechHead->AddComponent<MechRotaionController>();
-  // Its body is what enemy fire strikes and its Health what it takes.
-  BoxCollider* mechBody = mech->AddComponent<BoxCollider>();
-  mechBody->SetCenter({0, 2.25f, 0});
-  mechBody->SetSize({3, 4.5f, 2});
-  mech->AddComponent<Health>();
-  if (Transform* starts = level ? level->playerSpawnPoints.get() : nullptr)
-    mech->transform()->SetPosition(starts->childCount() > 0 ? starts->GetChild(0)->position() : starts->position());
-  MechMode* mode = root->AddComponent<MechMode>();
-  mode->MechRobot = mech;
-  if (level) {
-    mode->powerButtons = level->powerButtons;
-    mode->torobotbutton = level->torobotBtn;
-    mode->todragonbutton = level->tocarBtn;
-    // The mech track follows the mech with the fixed-step camera.
-    root->AddComponent<MechTrackCamera>()->Set(level, MechCamera(mech));
-  }
-
   // A covered stretch of the road along the south wall, where the car's
   // camera comes in close under the roof.
   if (CarCamera* carCamera = level && level->robotCarCamera ? level->robotCarCamera->GetComponent<CarCamera>() : nullptr) {
@@ -624,16 +530,6 @@ void BuildEnemies(Scene& scene, const EnemyLayout& layout) {
     BuildTunnel(scene, Bounds({-24.0f, 2.5f, z}, {32.0f, 5.0f, CityPlan::kStreet}), 1.0f, carCamera)
         ->transform()
         ->SetParent(root->transform());
-  }
-
-  GameObject* gunVehicle = GameObject::Create("GunVehicle", root->transform());
-  gunVehicle->transform()->SetPosition({-20, 0, 20});
-  BikeController* bike = gunVehicle->AddComponent<BikeController>();
-  bike->rayCastPos = gunVehicle->transform();
-  for (float x : {-0.6f, 0.6f}) {
-    GameObject* gun = GameObject::Create("Gun", gunVehicle->transform());
-    gun->transform()->SetLocalPosition({x, 1, 1});
-    bike->bullets.emplace_back(gun->AddComponent<ParticleSystem>());
   }
 
   for (int i = 0; i < 3; ++i) {

@@ -21,7 +21,6 @@ struct EnemyLayout {
   // cars keep to the right-hand lane. By default two loops of the city's
   // grid: round the middle blocks over both canal bridges, and the north.
   std::vector<std::vector<Vector3>> trafficLoops = CityTrafficLoops();
-  Vector3 airportOrigin{300.0f, 0.0f, 0.0f};
   Vector3 spotPosition{0.0f, 0.0f, 150.0f};
 };
 
@@ -33,19 +32,7 @@ class FollowPlayerForm : public Behaviour {
   void Describe(Describer& d) override;
 };
 
-// On the mech track (mode 3) the mech's camera rig takes over from the
-// robot's camera when the level starts.
-class MechTrackCamera : public Behaviour {
- public:
-  Ref<LevelManager> level;
-  Ref<GameObject> rig;
-
-  void Set(LevelManager* lm, GameObject* camera);
-  void Start() override;
-  void Describe(Describer& d) override;
-};
-
-// Soldiers, traffic, turrets, the airport, the mech robot, the gun vehicle and
+// Soldiers, traffic, turrets, the rescue markers, the objective spot and
 // the radar of the gameplay scene. Called after the city, the level flow, the
 // player forms and the weapons; hands the spawner its soldier templates.
 void BuildEnemies(Scene& scene);

@@ -55,7 +55,12 @@ void BikeController::Describe(Describer& d) {
 void MechMode::Start() {
   if (GameManager::Instance().mode != 3) return;
   LevelManager* level = LevelManager::Instance();
-  if (level->PlayerMain) level->PlayerMain->SetActive(false);
+  if (GameObject* robot = level->PlayerMain.get()) {
+    robot->SetActive(false);
+    // The mech takes the start point the robot was given.
+    if (MechRobot)
+      MechRobot->transform()->SetPositionAndRotation(robot->transform()->position(), robot->transform()->rotation());
+  }
   level->PlayerMain = MechRobot;
   if (powerButtons) powerButtons->SetActive(false);
   if (level->PlayerMain) level->PlayerMain->SetActive(true);

@@ -1,0 +1,409 @@
+#include "content/vehicles/vehicles.h"
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "content/assets/scene_kit.h"
+#include "content/city/city.h"
+#include "engine/animation/animation.h"
+#include "engine/audio/audio_source.h"
+#include "engine/core/log.h"
+#include "engine/nav/nav_mesh.h"
+#include "engine/packages/animal_ai.h"
+#include "engine/packages/minimap.h"
+#include "engine/particles/particle_system.h"
+#include "engine/physics/collider.h"
+#include "engine/physics/rigidbody.h"
+#include "engine/render/camera.h"
+#include "engine/render/material.h"
+#include "engine/render/mesh.h"
+#include "engine/render/renderer.h"
+#include "engine/ui/graphic.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/ui/selectable.h"
+#include "engine/ui/touch_controls.h"
+#include "game/creatures/mech_controller.h"
+#include "game/creatures/vehicles.h"
+#include "game/hero/hero_camera.h"
+#include "game/level/hint_triggers.h"
+#include "game/level/level_manager.h"
+#include "game/weapons/power_ups.h"
+#include "game/weapons/weapon_script.h"
+
+namespace ironshift {
+
+namespace {
+
+constexpr int kPlayerLayer = 9;
+constexpr float kMechHealth = 800.0f;
+
+std::shared_ptr<Material> Paint(const std::string& name, Color c) {
+  auto m = Material::Create(name);
+  m->color = c;
+  return m;
+}
+
+GameObject* Shape(const std::string& name, Transform* parent, PrimitiveType type, Vector3 at, Vector3 size,
+                  const std::shared_ptr<Material>& material, Vector3 euler = {}) {
+  GameObject* go = GameObject::Create(name, parent);
+  go->layer = parent->gameObject()->layer;
+  go->transform()->SetLocalPositionAndRotation(at, Quaternion::Euler(euler));
+  go->transform()->SetLocalScale(size);
+  go->AddComponent<MeshFilter>()->sharedMesh = Mesh::CreatePrimitive(type);
+  go->AddComponent<MeshRenderer>()->SetSharedMaterial(material);
+  return go;
+}
+
+GameObject* Pivot(const std::string& name, Transform* parent, Vector3 at) {
+  GameObject* go = GameObject::Create(name, parent);
+  go->layer = parent->gameObject()->layer;
+  go->transform()->SetLocalPosition(at);
+  return go;
+}
+
+struct MechParts {
+  Transform* leftLeg;
+  Transform* rightLeg;
+  Transform* torso;
+  Transform* turret;
+};
+
+// The walker's body: two legs on a hip joint, a torso with missile pods and a
+// head turret with the twin cannons. Its feet stand on the object's origin.
+MechParts MechModel(Transform* root) {
+  const auto hull = Paint("MechHull", Color(0.36f, 0.38f, 0.42f, 1));
+  const auto plate = Paint("MechPlate", Color(0.80f, 0.62f, 0.18f, 1));
+  const auto joint = Paint("MechJoint", Color(0.16f, 0.17f, 0.19f, 1));
+  const auto glass = Paint("MechGlass", Color(0.30f, 0.85f, 1.0f, 1));
+  MechParts p{};
+  Transform* hips = Pivot("Hips", root, {0, 2.4f, 0})->transform();
+  Shape("Pelvis", hips, PrimitiveType::Cube, {0, 0, 0}, {1.9f, 0.5f, 1.1f}, joint);
+  for (float side : {-1.0f, 1.0f}) {
+    Transform* leg = Pivot(side < 0 ? "LeftLeg" : "RightLeg", hips, {side * 0.8f, 0, 0})->transform();
+    Shape("Thigh", leg, PrimitiveType::Cube, {0, -0.6f, 0}, {0.55f, 1.2f, 0.75f}, hull);
+    Shape("Knee", leg, PrimitiveType::Sphere, {0, -1.2f, 0.05f}, {0.5f, 0.5f, 0.5f}, joint);
+    Shape("Shin", leg, PrimitiveType::Cube, {0, -1.7f, 0.1f}, {0.5f, 1.0f, 0.65f}, hull);
+    Shape("ShinPlate", leg, PrimitiveType::Cube, {0, -1.6f, 0.45f}, {0.4f, 0.7f, 0.1f}, plate);
+    Shape("Foot", leg, PrimitiveType::Cube, {0, -2.27f, 0.2f}, {0.8f, 0.26f, 1.4f}, joint);
+    (side < 0 ? p.leftLeg : p.rightLeg) = leg;
+  }
+  p.torso = Pivot("Torso", root, {0, 3.45f, 0})->transform();
+  Shape("Body", p.torso, PrimitiveType::Cube, {0, 0, 0}, {2.4f, 1.5f, 1.7f}, hull);
+  Shape("ChestPlate", p.torso, PrimitiveType::Cube, {0, 0.1f, 0.88f}, {1.6f, 0.9f, 0.1f}, plate);
+  for (float side : {-1.0f, 1.0f}) {
+    Shape(side < 0 ? "PodLeft" : "PodRight", p.torso, PrimitiveType::Cube, {side * 1.5f, 0.25f, 0.1f},
+          {0.6f, 0.9f, 1.5f}, plate);
+    Shape("PodCap", p.torso, PrimitiveType::Cube, {side * 1.5f, 0.25f, 0.88f}, {0.5f, 0.7f, 0.08f}, joint);
+  }
+  p.turret = Pivot("Turret", p.torso, {0, 1.05f, 0})->transform();
+  Shape("Head", p.turret, PrimitiveType::Cube, {0, 0, 0}, {1.3f, 0.6f, 1.2f}, hull);
+  Shape("Visor", p.turret, PrimitiveType::Cube, {0, 0.05f, 0.61f}, {1.0f, 0.2f, 0.05f}, glass);
+  for (float side : {-1.0f, 1.0f}) {
+    Shape("Barrel", p.turret, PrimitiveType::Cylinder, {side * 0.5f, -0.1f, 1.0f}, {0.16f, 0.45f, 0.16f}, joint,
+          {90, 0, 0});
+  }
+  return p;
+}
+
+// Tracer bursts of the twin guns: one burst per shot, nothing on their own.
+ParticleSystem* GunBurst(Transform* parent, const char* name, Vector3 at) {
+  GameObject* go = Pivot(name, parent, at);
+  ParticleSystem* ps = go->AddComponent<ParticleSystem>();
+  ps->main.playOnAwake = false;
+  ps->main.looping = false;
+  ps->main.duration = 0.1f;
+  ps->main.startLifetime = 0.35f;
+  ps->main.startSpeed = 60.0f;
+  ps->main.startSize = 0.18f;
+  ps->main.startColor = Color(1.0f, 0.85f, 0.35f, 1);
+  ps->emission.rateOverTime = 0.0f;
+  ps->emission.bursts.push_back({0.0f, 4});
+  ps->shape.angle = 2.0f;
+  return ps;
+}
+
+// A shock wave round the feet; switching it on fires the blast.
+GameObject* StompEffect(Transform* root) {
+  GameObject* go = Pivot("StompEffect", root, {0, 0.3f, 0});
+  ParticleSystem* dust = go->AddComponent<ParticleSystem>();
+  dust->main.looping = false;
+  dust->main.duration = 0.8f;
+  dust->main.startLifetime = 0.7f;
+  dust->main.startSpeed = 12.0f;
+  dust->main.startSize = 1.4f;
+  dust->main.startColor = Color(0.75f, 0.68f, 0.55f, 0.8f);
+  dust->emission.rateOverTime = 0.0f;
+  dust->emission.bursts.push_back({0.0f, 60});
+  dust->shape.shapeType = ParticleSystemShapeType::Sphere;
+  go->AddComponent<PowerupDamage>()->explosionredius = 9.0f;
+  go->SetActive(false);
+  return go;
+}
+
+// The mech's buttons take the places of the robot's in the action cluster,
+// in the same round style, each holding the input the mech reads there.
+GameObject* MechButtons(GameObject* cluster) {
+  GameObject* panel = GameObject::CreateWith<RectTransform>("MechButtons", cluster->transform());
+  panel->layer = cluster->layer;
+  auto* rect = static_cast<RectTransform*>(panel->transform());
+  rect->SetAnchors({0, 0}, {1, 1});
+  rect->SetSizeDelta({0, 0});
+  struct Spec {
+    const char* name;
+    const char* input;
+    const char* label;
+    const char* robotButton;  // whose place it takes
+    Color color;
+  };
+  const Spec specs[] = {
+      {"Cannons", "Fire", "CANNONS", "Fire", Color(0.92f, 0.36f, 0.28f, 0.85f)},
+      {"Missiles", "Fire1", "MISSILES", "Fire1", Color(0.95f, 0.58f, 0.22f, 0.85f)},
+      {"Stomp", "Melee Attack", "STOMP", "Melee", Color(0.86f, 0.80f, 0.30f, 0.85f)},
+      {"Hop", "Jump", "HOP", "Jump", Color(0.36f, 0.78f, 0.40f, 0.85f)},
+      {"March", "Run", "MARCH", "Run", Color(0.30f, 0.62f, 0.92f, 0.85f)},
+  };
+  for (const Spec& s : specs) {
+    GameObject* place = FindChild(cluster, s.robotButton);
+    if (!place) continue;
+    const auto* at = static_cast<RectTransform*>(place->transform());
+    GameObject* go = GameObject::CreateWith<RectTransform>(s.name, panel->transform());
+    go->layer = panel->layer;
+    auto* rt = static_cast<RectTransform*>(go->transform());
+    rt->SetAnchors(at->anchorMin(), at->anchorMax());
+    rt->SetPivot(at->pivot());
+    rt->SetAnchoredPosition(at->anchoredPosition());
+    rt->SetSizeDelta(at->sizeDelta());
+    Image* image = go->AddComponent<Image>();
+    if (const Image* robotImage = place->GetComponent<Image>()) image->sprite = robotImage->sprite;
+    image->color = s.color;
+    go->AddComponent<TouchButton>()->buttonName = s.input;
+    Caption(go, s.label, static_cast<int>(at->sizeDelta().x * 0.17f));
+  }
+  panel->SetActive(false);
+  return panel;
+}
+
+GameObject* FindRoot(Scene& scene, std::string_view name) {
+  for (GameObject* go : scene.rootGameObjects())
+    if (go->name == name) return go;
+  return nullptr;
+}
+
+// The plane on the runway: its gear doors open while a player is near.
+void Plane(Transform* airport, Vector3 at) {
+  const auto white = Paint("PlaneWhite", Color(0.92f, 0.93f, 0.95f, 1));
+  const auto stripe = Paint("PlaneStripe", Color(0.15f, 0.35f, 0.75f, 1));
+  const auto dark = Paint("PlaneGear", Color(0.12f, 0.12f, 0.13f, 1));
+  GameObject* plane = GameObject::Create("Plane", airport);
+  plane->transform()->SetPosition(at);
+  Transform* p = plane->transform();
+  Shape("Fuselage", p, PrimitiveType::Capsule, {0, 3.0f, 0}, {3.2f, 12.0f, 3.2f}, white, {90, 0, 0});
+  Shape("Stripe", p, PrimitiveType::Cube, {0, 3.1f, 0}, {3.25f, 0.35f, 20.0f}, stripe);
+  Shape("Wings", p, PrimitiveType::Cube, {0, 2.6f, 1.0f}, {22.0f, 0.35f, 4.0f}, white);
+  Shape("Tail", p, PrimitiveType::Cube, {0, 5.5f, -10.0f}, {0.35f, 4.0f, 2.5f}, stripe);
+  Shape("TailWings", p, PrimitiveType::Cube, {0, 4.0f, -10.0f}, {8.0f, 0.3f, 2.0f}, white);
+  Shape("NoseGear", p, PrimitiveType::Cylinder, {0, 0.7f, 8.0f}, {0.5f, 0.7f, 0.5f}, dark);
+  // The main gear folds into the belly behind two doors.
+  for (float side : {-1.0f, 1.0f}) {
+    const std::string s = side < 0 ? "Left" : "Right";
+    GameObject* gear = Pivot("Gear" + s, p, {side * 1.6f, 1.5f, 0.5f});
+    Shape("Leg", gear->transform(), PrimitiveType::Cube, {0, -0.6f, 0}, {0.25f, 1.2f, 0.25f}, dark);
+    Shape("Tyre", gear->transform(), PrimitiveType::Cylinder, {0, -1.2f, 0}, {0.9f, 0.2f, 0.9f}, dark, {0, 0, 90});
+    GameObject* door = Pivot("Door" + s, p, {side * 0.9f, 1.45f, 0.5f});
+    Shape("Panel", door->transform(), PrimitiveType::Cube, {side * 0.55f, 0, 0}, {1.1f, 0.08f, 2.2f}, white);
+  }
+  auto* hull = plane->AddComponent<BoxCollider>();
+  hull->SetSize({3.2f, 3.2f, 24.0f});
+  hull->SetCenter({0, 3.0f, 0});
+
+  // The clips the doors play: the doors swing down and the gear drops, or back.
+  auto clip = [](const char* name, bool open) {
+    auto c = AnimationClip::Create(name, 1.2f, false);
+    const float from = open ? 0.0f : 1.0f, to = open ? 1.0f : 0.0f;
+    for (float side : {-1.0f, 1.0f}) {
+      const std::string s = side < 0 ? "Left" : "Right";
+      auto door = [side](float t) { return Quaternion::Euler(0, 0, side * -85.0f * t); };
+      auto gear = [side](float t) { return Vector3(side * 1.6f, 1.5f + (1.0f - t) * 1.3f, 0.5f); };
+      c->Rotation("Door" + s).Smooth().Key(0.0f, door(from)).Key(0.5f, door(to)).Key(1.2f, door(to));
+      c->Position("Gear" + s).Smooth().Key(0.0f, gear(from)).Key(0.4f, gear(from)).Key(1.2f, gear(to));
+    }
+    return c;
+  };
+  Animation* doors = plane->AddComponent<Animation>();
+  doors->AddClip(clip("PlaneTyreOpenAnim", true));
+  doors->AddClip(clip("PlaneTyreCloseAnim", false));
+  doors->playAutomatically = false;
+
+  // Near the plane, in reach of a player on the apron.
+  GameObject* near = GameObject::Create("GearDoorTrigger", p);
+  auto* volume = near->AddComponent<BoxCollider>();
+  volume->SetIsTrigger(true);
+  volume->SetSize({14.0f, 8.0f, 30.0f});
+  volume->SetCenter({0, 3.0f, 0});
+  near->AddComponent<TyreOpenTriger>()->Tyre = doors;
+}
+
+void RunwayLights(Transform* airport, Vector3 from, float spacing, int count) {
+  const auto lamp = Paint("RunwayLamp", Color(1.0f, 0.95f, 0.55f, 1));
+  GameObject* lights = GameObject::Create("RunwayLights", airport);
+  lights->transform()->SetPosition(from);
+  for (int i = 0; i < count; ++i) {
+    GameObject* light = Shape("Light" + std::to_string(i + 1), lights->transform(), PrimitiveType::Sphere,
+                              {0, 0.25f, static_cast<float>(i) * spacing}, {0.45f, 0.45f, 0.45f}, lamp);
+    light->GetComponent<MeshRenderer>()->enabled = false;
+  }
+  lights->AddComponent<RunWay_Lights_Handler>()->delay = 0.25f;
+}
+
+// A helicopter on its pad that climbs to its cruising height once the
+// airport is there.
+void Helicopter(Transform* airport, Vector3 pad) {
+  const auto body = Paint("HeliBody", Color(0.78f, 0.2f, 0.16f, 1));
+  const auto dark = Paint("HeliDark", Color(0.15f, 0.15f, 0.16f, 1));
+  GameObject* heli = GameObject::Create("Helicopter", airport);
+  heli->transform()->SetPosition(pad);
+  NavMeshAgent* agent = heli->AddComponent<NavMeshAgent>();
+  agent->speed = 0.0f;
+  agent->baseOffset = 0.0f;
+  Transform* model = Pivot("Model", heli->transform(), {0, 0, 0})->transform();
+  Shape("Cabin", model, PrimitiveType::Sphere, {0, 1.4f, 0.3f}, {2.4f, 2.0f, 3.0f}, body);
+  Shape("Boom", model, PrimitiveType::Cube, {0, 1.6f, -2.8f}, {0.4f, 0.4f, 3.6f}, body);
+  Shape("Mast", model, PrimitiveType::Cylinder, {0, 2.6f, 0.2f}, {0.2f, 0.3f, 0.2f}, dark);
+  Shape("Rotor", model, PrimitiveType::Cube, {0, 2.95f, 0.2f}, {8.0f, 0.08f, 0.35f}, dark);
+  Shape("Skids", model, PrimitiveType::Cube, {0, 0.1f, 0.3f}, {1.8f, 0.12f, 2.8f}, dark);
+  heli->AddComponent<HeliToTop>();
+}
+
+}  // namespace
+
+GameObject* BuildMech(Scene& scene, LevelManager* level, GameObject* bolt, GameObject* missile) {
+  (void)scene;
+  GameObject* mech = GameObject::Create("MechRobot");
+  mech->SetActive(false);
+  mech->SetTag("Player");
+  mech->layer = kPlayerLayer;
+  auto* body = mech->AddComponent<Rigidbody>();
+  body->SetMass(20.0f);
+  auto* capsule = mech->AddComponent<CapsuleCollider>();
+  capsule->SetRadius(1.2f);
+  capsule->SetHeight(5.2f);
+  capsule->SetCenter({0, 2.6f, 0});
+  auto* health = mech->AddComponent<PlayerHealth>();
+  health->startingHealth = health->currentHealth = kMechHealth;
+
+  const MechParts parts = MechModel(mech->transform());
+  parts.turret->gameObject()->AddComponent<MechRotaionController>();
+
+  GameObject* cannons = Pivot("Cannons", parts.turret, {0, -0.1f, 1.3f});
+  cannons->AddComponent<AudioSource>()->playOnAwake = false;
+  WeaponScript* weapon = cannons->AddComponent<WeaponScript>();
+  weapon->NewParticles = {bolt};
+  weapon->Missile = missile;
+  weapon->bulletspeed = 4000.0f;
+  for (float side : {-1.0f, 1.0f})
+    weapon->Spawns.emplace_back(Pivot(side < 0 ? "MuzzleLeft" : "MuzzleRight", cannons->transform(),
+                                      {side * 0.5f, 0, 0.3f})
+                                    ->transform());
+
+  GameObject* camObject = GameObject::Create("MechCamera", mech->transform());
+  camObject->SetTag("MainCamera");
+  camObject->transform()->SetLocalPositionAndRotation({0, 7.5f, -10.0f}, Quaternion::Euler(14, 0, 0));
+  auto* camera = camObject->AddComponent<Camera>();
+  camera->fieldOfView = 65.0f;
+  camera->farClipPlane = 600.0f;
+  // The minimap's markers are for the minimap's own camera.
+  camera->cullingMask &= ~(1 << Minimap::kLayer);
+  camObject->AddComponent<AudioListener>();
+
+  // Its gun bursts follow the same camera's aim.
+  BikeController* guns = parts.turret->gameObject()->AddComponent<BikeController>();
+  guns->bullets = {GunBurst(parts.turret, "Gun0", {-0.5f, -0.1f, 1.5f}), GunBurst(parts.turret, "Gun1", {0.5f, -0.1f, 1.5f})};
+  guns->rayCastPos = cannons->transform();
+  guns->cam = camera;
+
+  const int32_t notOwn = ~(Physics::IgnoreRaycastLayer | (1 << kPlayerLayer) | (1 << 8));
+  auto* rig = mech->AddComponent<HeroCamera>();
+  rig->cam = camObject->transform();
+  rig->heroHeight = 4.5f;
+  rig->heroDistance = 11.0f;
+  rig->minDistance = 7.0f;
+  rig->maxDistance = 18.0f;
+  rig->useIdleOrbit = false;
+  rig->camState = HeroCamera::CameraState::ThirdPerson;
+  rig->headBone = parts.turret;
+  rig->collisionLayers = notOwn;
+
+  auto* ctrl = mech->AddComponent<MechController>();
+  ctrl->leftLeg = parts.leftLeg;
+  ctrl->rightLeg = parts.rightLeg;
+  ctrl->torso = parts.torso;
+  ctrl->weapon = weapon;
+  ctrl->guns = guns;
+  ctrl->stompEffect = StompEffect(mech->transform());
+  ctrl->groundLayers = notOwn;
+  if (level && level->RobotControls) {
+    GameObject* cluster = level->RobotControls.get();
+    ctrl->controls = MechButtons(cluster);
+    for (const char* robotButton : {"Jump", "Fire", "Fire1", "Melee", "Run", "Walk", "Crouch"})
+      if (GameObject* b = FindChild(cluster, robotButton)) ctrl->robotButtons.emplace_back(b);
+  }
+  if (level && level->CrossHire) guns->CrossHair = level->CrossHire;
+  return mech;
+}
+
+void BuildVehicles(Scene& scene) {
+  LevelManager* level = FindInScene<LevelManager>(scene);
+  if (!level) {
+    Log::Error("BuildVehicles: no LevelManager in the scene; build the level flow first");
+    return;
+  }
+  // The mech fires what the robot's gun fires.
+  GameObject* bolt = nullptr;
+  GameObject* missile = nullptr;
+  for (const Ref<GameObject>& form : level->Players)
+    if (form)
+      if (WeaponScript* gun = form->GetComponentInChildren<WeaponScript>(true); gun && !gun->isDragon) {
+        bolt = gun->NewParticles.empty() ? nullptr : gun->NewParticles.front().get();
+        missile = gun->Missile.get();
+      }
+  GameObject* mech = BuildMech(scene, level, bolt, missile);
+  if (level->AllPlayers) mech->transform()->SetParent(level->AllPlayers->transform());
+
+  Transform* levelRoot = level->transform()->parent();
+  GameObject* swap = GameObject::Create("MechMode", levelRoot);
+  MechMode* mode = swap->AddComponent<MechMode>();
+  mode->MechRobot = mech;
+  mode->powerButtons = level->powerButtons;
+  mode->torobotbutton = level->torobotBtn;
+  mode->todragonbutton = level->tocarBtn;
+  if (level->WinObject) {
+    // The figure on the win screen: the mech in mode 3.
+    GameObject* figure = GameObject::Create("WinMechRobot", level->WinObject->transform());
+    MechModel(figure->transform());
+    if (level->PlayerMain) figure->transform()->SetPosition(level->PlayerMain->transform()->position());
+    figure->SetActive(false);
+    mode->WinMechRobot = figure;
+  }
+
+  // The airport district: what stands on its ground, and the switch to it.
+  GameObject* city = FindRoot(scene, "City");
+  GameObject* airport = FindChild(city, "Airport");
+  GameObject* oldTown = FindChild(city, "OldTown");
+  GameObject* gate = FindChild(city, "AirportGate");
+  if (!airport || !oldTown || !gate) {
+    Log::Error("BuildVehicles: the city has no airport district; build the city first");
+    return;
+  }
+  const Vector3 c = CityPlan::BlockCenter(CityPlan::kAirportI, CityPlan::kAirportJ);
+  const float apron = c.y + CityPlan::kKerb;
+  Plane(airport->transform(), {c.x + 6.0f, apron, c.z + 2.0f});
+  for (float side : {-1.0f, 1.0f})
+    RunwayLights(airport->transform(), {c.x + 6.0f + side * 5.5f, apron, c.z - 16.0f}, 4.0f, 9);
+  Helicopter(airport->transform(), {c.x - 10.0f, apron, c.z + 3.0f});
+  EnvironmentSwitch* swapper = gate->AddComponent<EnvironmentSwitch>();
+  swapper->city = oldTown;
+  swapper->Airport = airport;
+}
+
+}  // namespace ironshift
