@@ -448,7 +448,7 @@ Vector3 CityPlan::NearestStreetPoint(Vector3 p) {
 }
 
 Vector3 CityPlan::SlowDownHintSpot() { return {StreetLine(3), 1.0f, StreetLine(4) + kPitch / 2.0f}; }
-Vector3 CityPlan::TiltHintSpot() { return {StreetLine(3) - kPitch / 2.0f, 1.0f, StreetLine(4)}; }
+Vector3 CityPlan::TiltHintSpot() { return {StreetLine(3), 1.0f, StreetLine(5) + 4.0f}; }
 Vector3 CityPlan::AirportGateCenter() {
   return {StreetLine(kAirportI + 1), 2.0f, BlockCenter(kAirportI, kAirportJ).z};
 }

@@ -37,7 +37,7 @@ struct CityPlan {
   static bool IsCanalLine(int k) { return k == kBlocks / 2; }
   // The closest point on a roadway or bridge, on the road surface.
   static Vector3 NearestStreetPoint(Vector3 p);
-  // Where the hint volumes stand: on streets near the avenue start.
+  // Where the hint volumes stand: across the avenue north of its start.
   static Vector3 SlowDownHintSpot();
   static Vector3 TiltHintSpot();
   // The switch volume that swaps the block for the airport, on the street.

@@ -303,6 +303,8 @@ void BuildLevelFlow(Scene& scene) {
     playerSpawns = GameObject::Create("PlayerSpawnPoints");
     GameObject::Create("Start", playerSpawns->transform());
   }
+  // The level's check points are the places a run can start from.
+  playerSpawns->AddComponent<TotalCheckPoints>();
 
   GameObject* player = FindTagged(scene, "Player");
   if (!player) player = MakeStandInPlayer(GameObject::Create("AllPlayers", level->transform()));

@@ -13,6 +13,8 @@
 #include "engine/render/material.h"
 #include "engine/render/mesh.h"
 #include "engine/render/renderer.h"
+#include "engine/particles/particle_system.h"
+#include "game/effects/effect_events.h"
 #include "game/hero/hero_camera.h"
 
 namespace ironshift {
@@ -250,6 +252,54 @@ Weapons BuildWeapons(const Skeleton& s) {
   return w;
 }
 
+ParticleSystem* Sparks(GameObject* go, Color color, float speed, float lifetime, int count, bool sphere) {
+  ParticleSystem* ps = go->AddComponent<ParticleSystem>();
+  ps->main.looping = false;
+  ps->main.duration = 0.3f;
+  ps->main.startLifetime = lifetime;
+  ps->main.startSpeed = speed;
+  ps->main.startSize = 0.35f;
+  ps->main.startColor = color;
+  ps->emission.rateOverTime = 0.0f;
+  ps->emission.bursts.push_back({0.0f, count});
+  if (sphere) ps->shape.shapeType = ParticleSystemShapeType::Sphere;
+  return ps;
+}
+
+// An effect on the robot that an event shows and that goes by itself.
+GameObject* ShownEffect(Transform* parent, const char* name, Vector3 at, Color color, float speed, float seconds) {
+  GameObject* go = GameObject::Create(name, parent);
+  go->layer = kRagdollLayer;
+  go->transform()->SetLocalPosition(at);
+  Sparks(go, color, speed, seconds * 0.8f, 40, true);
+  go->AddComponent<TimedHide>()->lifetime = seconds;
+  go->SetActive(false);
+  return go;
+}
+
+// A template the events clone into the world; the clone removes itself.
+GameObject* ClonedEffect(const char* name, Color color, float speed, int count, Vector3 euler) {
+  GameObject* go = GameObject::CreateTemplate(name);
+  go->transform()->SetEulerAngles(euler);
+  Sparks(go, color, speed, 0.7f, count, euler == Vector3());
+  go->AddComponent<TimedDestroy>()->lifetime = 1.5f;
+  return go;
+}
+
+// The power moves' effects, shown by the events of their clips.
+void PowerMoveEffects(GameObject* robot, const Skeleton& s) {
+  auto* events = robot->AddComponent<Vexa_EffectEvent>();
+  Transform* root = robot->transform();
+  events->CharacterEffect = ShownEffect(root, "PowerAura", {0, 1.0f, 0}, Color(0.3f, 0.85f, 1.0f, 1), 2.5f, 1.2f);
+  events->CharacterEffect2 = ShownEffect(s.rightHand, "FistGlow", {0, -0.08f, 0}, Color(1.0f, 0.6f, 0.15f, 1), 1.2f, 1.0f);
+  events->AdditionalEffect = ShownEffect(root, "PowerDust", {0, 0.1f, 0}, Color(0.7f, 0.65f, 0.55f, 0.8f), 6.0f, 1.0f);
+  GameObject* attach = GameObject::Create("PowerAttach", root);
+  attach->transform()->SetLocalPosition({0, 0.1f, 0.9f});
+  events->AttachPoint = attach->transform();
+  events->Effect = ClonedEffect("PowerShockwave", Color(1.0f, 0.85f, 0.3f, 1), 14.0f, 90, {});
+  events->FlyingEffectTemplate = ClonedEffect("PowerSparks", Color(0.5f, 0.9f, 1.0f, 1), 5.0f, 30, {-90, 0, 0});
+}
+
 }  // namespace
 
 GameObject* BuildRobot(Scene& scene, const Vector3& position, WeaponState weapon) {
@@ -302,6 +352,7 @@ GameObject* BuildRobot(Scene& scene, const Vector3& position, WeaponState weapon
   ctrl->groundLayers = notOwnParts;
   ctrl->wallRunLayers = notOwnParts & ~(1 << kPlayerLayer);
 
+  PowerMoveEffects(robot, s);
   robot->AddComponent<PlayerHealth>();
   auto* shooter = robot->AddComponent<Shooter>();
   shooter->leftHandTarget = ctrl->weapons.rifle_Hand->transform();

@@ -424,6 +424,43 @@ std::shared_ptr<AnimatorController> BuildBase() {
     s.AddTransition(move).ExitTime(0.95f).Duration(0.2f);
   }
 
+  // The three power moves of the on-screen buttons. Their clips show the
+  // move's effects (the robot's effect events) and call the power moves'
+  // impact at the moment of the hit and their end.
+  Pose windBack = Guard();
+  windBack.R("LeftUpperArm", 40, 0, -20).R("RightUpperArm", 40, 0, 20).R("Spine", -15).Down(-0.1f);
+  struct PowerMove {
+    const char* trigger;
+    const char* impact;
+    float length;
+    std::vector<Key> keys;
+    Vector3 travel;
+    std::vector<std::pair<float, const char*>> effects;  // fractions of the length
+  };
+  const PowerMove moves[] = {
+      {"JumpAttack", "ActiveJumpEffect", 1.6f,
+       {{0, Guard()}, {0.3f, crouchLow}, {0.55f, leap}, {0.72f, slamDown}, {1.1f, slamDown}, {1.6f, Guard()}},
+       Vector3(0, 0, 1.0f / kRootFactor),
+       {{0.05f, "ActivateCharacterEffect"}, {0.3f, "ActivateFlyingEffect"}, {0.45f, "ActivateEffect"},
+        {0.45f, "ActivateAdditionalEffect"}}},
+      {"StandAttack", "ActiveStandAttackEffect", 1.4f,
+       {{0, Guard()}, {0.45f, windBack}, {0.63f, slamDown}, {1.0f, slamDown}, {1.4f, Guard()}}, Vector3(),
+       {{0.05f, "ActivateCharacterEffect2"}, {0.45f, "ActivateEffect"}}},
+      {"RotateKick", "ActiveRotateKickEffect", 1.2f,
+       {{0, Guard()}, {0.35f, spin1}, {0.54f, spin2}, {0.9f, roundKick}, {1.2f, Guard()}}, Vector3(),
+       {{0.05f, "ActivateCharacterEffect"}, {0.45f, "ActivateEffect"}, {0.45f, "ActivateAdditionalEffect"}}},
+  };
+  for (const PowerMove& m : moves) {
+    c->AddTrigger(m.trigger);
+    auto clip = MakeClip(m.trigger, m.length, false, m.keys, m.travel);
+    clip->AddEvent(m.length * 0.45f, m.impact);
+    clip->AddEvent(m.length * 0.95f, "EndAnimation");
+    for (const auto& [at, effect] : m.effects) clip->AddEvent(m.length * at, effect);
+    auto& s = sm.AddState(m.trigger, clip).SetTag("PowerMove");
+    sm.AddAnyStateTransition(s).When(m.trigger).Duration(0.1f);
+    s.AddTransition(move).ExitTime(0.97f).Duration(0.15f);
+  }
+
   sm.SetDefaultState(move);
   AddIKLayers(*c);
   return c;

@@ -43,6 +43,7 @@ void BikeController::Describe(Describer& d) {
   Behaviour::Describe(d);
   d.Field("bullets", bullets);
   d.Field("rayCastPos", rayCastPos);
+  d.Field("shootFire", shootFire);
   d.Field("CrossHair", CrossHair);
   d.Field("cam", cam);
   d.Field("hit", hit);

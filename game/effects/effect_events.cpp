@@ -79,6 +79,18 @@ void ChangeBoolASB::Describe(Describer& d) {
   d.Field("state", state);
 }
 
+void TimedHide::OnEnable() { StartCoroutine(HideLater()); }
+
+Coroutine TimedHide::HideLater() {
+  co_await WaitForSeconds{lifetime};
+  gameObject()->SetActive(false);
+}
+
+void TimedHide::Describe(Describer& d) {
+  Behaviour::Describe(d);
+  d.Field("lifetime", lifetime);
+}
+
 void TimedDestroy::Start() { Destroy(gameObject(), lifetime); }
 
 void TimedDestroy::Describe(Describer& d) {

@@ -60,6 +60,19 @@ class ChangeBoolASB : public StateMachineBehaviour {
   std::string className() const override { return "ChangeBoolASB"; }
 };
 
+// Hides its object a while after each time it is shown: an effect that an
+// event switches on goes by itself, ready to be switched on again.
+class TimedHide : public Behaviour {
+ public:
+  float lifetime = 1.0f;
+
+  void OnEnable() override;
+  void Describe(Describer& d) override;
+
+ private:
+  Coroutine HideLater();
+};
+
 // Removes its object a while after it appears: effects cloned at run time clean up after themselves.
 class TimedDestroy : public Behaviour {
  public:
