@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "content/effects/bursts.h"
 #include "content/robot/robot_animation.h"
 #include "content/robot/robot_skeleton.h"
 #include "engine/animation/animator.h"
@@ -253,15 +254,7 @@ Weapons BuildWeapons(const Skeleton& s) {
 }
 
 ParticleSystem* Sparks(GameObject* go, Color color, float speed, float lifetime, int count, bool sphere) {
-  ParticleSystem* ps = go->AddComponent<ParticleSystem>();
-  ps->main.looping = false;
-  ps->main.duration = 0.3f;
-  ps->main.startLifetime = lifetime;
-  ps->main.startSpeed = speed;
-  ps->main.startSize = 0.35f;
-  ps->main.startColor = color;
-  ps->emission.rateOverTime = 0.0f;
-  ps->emission.bursts.push_back({0.0f, count});
+  ParticleSystem* ps = AddBurst(go, color, speed, lifetime, 0.35f, count);
   if (sphere) ps->shape.shapeType = ParticleSystemShapeType::Sphere;
   return ps;
 }

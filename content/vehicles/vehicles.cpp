@@ -6,6 +6,7 @@
 
 #include "content/assets/scene_kit.h"
 #include "content/city/city.h"
+#include "content/effects/bursts.h"
 #include "engine/animation/animation.h"
 #include "engine/audio/audio_source.h"
 #include "engine/core/log.h"
@@ -108,17 +109,8 @@ MechParts MechModel(Transform* root) {
 
 // Tracer bursts of the twin guns: one burst per shot, nothing on their own.
 ParticleSystem* GunBurst(Transform* parent, const char* name, Vector3 at) {
-  GameObject* go = Pivot(name, parent, at);
-  ParticleSystem* ps = go->AddComponent<ParticleSystem>();
+  ParticleSystem* ps = AddBurst(Pivot(name, parent, at), Color(1.0f, 0.85f, 0.35f, 1), 60.0f, 0.35f, 0.18f, 4);
   ps->main.playOnAwake = false;
-  ps->main.looping = false;
-  ps->main.duration = 0.1f;
-  ps->main.startLifetime = 0.35f;
-  ps->main.startSpeed = 60.0f;
-  ps->main.startSize = 0.18f;
-  ps->main.startColor = Color(1.0f, 0.85f, 0.35f, 1);
-  ps->emission.rateOverTime = 0.0f;
-  ps->emission.bursts.push_back({0.0f, 4});
   ps->shape.angle = 2.0f;
   return ps;
 }
@@ -126,16 +118,8 @@ ParticleSystem* GunBurst(Transform* parent, const char* name, Vector3 at) {
 // A shock wave round the feet; switching it on fires the blast.
 GameObject* StompEffect(Transform* root) {
   GameObject* go = Pivot("StompEffect", root, {0, 0.3f, 0});
-  ParticleSystem* dust = go->AddComponent<ParticleSystem>();
-  dust->main.looping = false;
-  dust->main.duration = 0.8f;
-  dust->main.startLifetime = 0.7f;
-  dust->main.startSpeed = 12.0f;
-  dust->main.startSize = 1.4f;
-  dust->main.startColor = Color(0.75f, 0.68f, 0.55f, 0.8f);
-  dust->emission.rateOverTime = 0.0f;
-  dust->emission.bursts.push_back({0.0f, 60});
-  dust->shape.shapeType = ParticleSystemShapeType::Sphere;
+  AddBurst(go, Color(0.75f, 0.68f, 0.55f, 0.8f), 12.0f, 0.7f, 1.4f, 60)->shape.shapeType =
+      ParticleSystemShapeType::Sphere;
   go->AddComponent<PowerupDamage>()->explosionredius = 9.0f;
   go->SetActive(false);
   return go;
