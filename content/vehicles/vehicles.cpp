@@ -365,7 +365,9 @@ void BuildVehicles(Scene& scene) {
     // The figure on the win screen: the mech in mode 3.
     GameObject* figure = GameObject::Create("WinMechRobot", level->WinObject->transform());
     MechModel(figure->transform());
-    if (level->PlayerMain) figure->transform()->SetPosition(level->PlayerMain->transform()->position());
+    // Under the win banner, where the win camera looks.
+    if (GameObject* banner = FindChild(level->WinObject.get(), "Banner"))
+      figure->transform()->SetPosition(banner->transform()->position() - Vector3(0, 6.0f, 0));
     figure->SetActive(false);
     mode->WinMechRobot = figure;
   }
