@@ -200,3 +200,28 @@ TEST(CityAssets, GeneratedAssetsAreDeterministicAndFoundByName) {
 
 }  // namespace
 }  // namespace ironshift
+
+namespace ironshift {
+namespace {
+
+TEST(CityPlanTest, NearestStreetPointIsOnARoadwayOrABridge) {
+  struct Case {
+    Vector3 from, street;
+  };
+  const Case cases[] = {
+      {{44, -40, 30}, {48, 0, 30}},      // under a block: the north-south street beside it
+      {{20, -30, 44}, {20, 0, 48}},      // nearer the east-west street
+      {{20, -30, 1}, {0, 0, 1}},         // in the canal: over the nearest bridge, never the water
+      {{400, -50, 10}, {144, 0, 10}},    // outside the walls: the outer street
+      {{-10, -25, -500}, {-10, 0, -144}},
+  };
+  for (const Case& c : cases) {
+    const Vector3 p = CityPlan::NearestStreetPoint(c.from);
+    EXPECT_NEAR(p.x, c.street.x, 1e-4f) << c.from.x << "," << c.from.z;
+    EXPECT_NEAR(p.y, c.street.y, 1e-4f);
+    EXPECT_NEAR(p.z, c.street.z, 1e-4f) << c.from.x << "," << c.from.z;
+  }
+}
+
+}  // namespace
+}  // namespace ironshift
