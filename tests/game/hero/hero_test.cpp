@@ -490,6 +490,26 @@ TEST_F(HeroTest, CameraStartsAtFiveZoomsWithinLimitsAndPullsInBehindWalls) {
   }
 }
 
+TEST_F(HeroTest, ALimbWithItsOwnBodyIsNotDraggedByTheRobotFollowingTheHips) {
+  MakeLandedRobot();
+  // A jointed ragdoll gives limbs bodies of their own; they ride the animation
+  // until the fall, like the hips.
+  Transform* shin = robot->transform()->Find("Hips/RightUpperLeg/RightLowerLeg");
+  ASSERT_NE(shin, nullptr);
+  auto* shinBody = shin->gameObject()->AddComponent<Rigidbody>();
+  shinBody->SetIsKinematic(true);
+  ctrl->startRagdoll = true;
+  engine.Frame();
+  ASSERT_EQ(ctrl->baseState, BaseState::PhysX);
+  ASSERT_FALSE(shinBody->isKinematic());
+  shinBody->SetVelocity({});
+  const Vector3 before = shin->position();
+  engine.Frame();
+  // The robot's transform jumps onto the hips; the shin only falls a little.
+  EXPECT_LT(Vector3::Distance(shin->position(), before), 0.1f);
+  EXPECT_NEAR(robot->transform()->position().y, ctrl->rootBone->position().y, 0.05f);
+}
+
 TEST_F(HeroTest, RagdollStartsOnRequestAndStandsUpByItsSide) {
   struct Case {
     float hipsPitch;
