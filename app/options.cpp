@@ -44,6 +44,7 @@ bool ParseOptions(int argc, const char* const* argv, Options& o, std::string& er
       o.version = true;
     } else if (arg == "--scene") {
       if (!value(v)) return false;
+      if (v.empty()) return error = "--scene needs a build index or a scene name", false;
       o.scene = v;
     } else if (arg == "--script") {
       if (!value(v)) return false;

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 
@@ -30,8 +31,28 @@
 namespace ironshift {
 namespace {
 
-volatile std::sig_atomic_t stopRequested = 0;
-void OnSignal(int) { stopRequested = 1; }
+// The signal that asked the run to stop. The handler goes back to the
+// default after the first one, so a second Ctrl-C ends a run that is stuck
+// inside a frame.
+volatile std::sig_atomic_t stopSignal = 0;
+void OnSignal(int signal) { stopSignal = signal; }
+
+void CatchStopSignals() {
+  struct sigaction action {};
+  action.sa_handler = OnSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESETHAND;
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+}
+
+// A script is a readable file (not a directory) or "-".
+bool CanReadScript(const std::string& path) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) return false;
+  std::ifstream probe(path);
+  return static_cast<bool>(probe);
+}
 
 // Opens the data directory, its log, the settings store and the analytics file.
 std::string OpenDataDirectory(const Options& o) {
@@ -137,7 +158,7 @@ int RunScript(const Options& o, ScenarioServices services) {
   ScenarioRunner runner(std::move(services), std::cout, std::cerr);
   if (o.script == "-") return runner.Run(std::cin, "stdin");
   std::ifstream file(o.script);
-  if (!file) {
+  if (!file || !CanReadScript(o.script)) {
     std::cerr << "ironshift: cannot read the script '" << o.script << "'\n";
     return 2;
   }
@@ -155,16 +176,12 @@ int RunGame(const Options& o) {
       return 2;
     }
   }
-  if (!o.script.empty() && o.script != "-") {
-    std::ifstream probe(o.script);
-    if (!probe) {
-      std::cerr << "ironshift: cannot read the script '" << o.script << "'\n";
-      return 2;
-    }
+  if (!o.script.empty() && o.script != "-" && !CanReadScript(o.script)) {
+    std::cerr << "ironshift: cannot read the script '" << o.script << "'\n";
+    return 2;
   }
 
-  std::signal(SIGINT, OnSignal);
-  std::signal(SIGTERM, OnSignal);
+  CatchStopSignals();
   OpenDataDirectory(o);
 
   EngineConfig config;
@@ -234,6 +251,8 @@ int RunGame(const Options& o) {
         }
       };
       ScenarioServices services = GameServices(frame);
+      services.stopSignal = [] { return static_cast<int>(stopSignal); };
+      services.seed = config.seed;
       HeadlessRenderer headless(o, engine);
       if (o.headless)
         services.screenshot = [&headless](const std::string& file, std::string& error) {
@@ -243,10 +262,11 @@ int RunGame(const Options& o) {
       if (!o.script.empty()) {
         code = RunScript(o, services);
       } else if (window) {
-        while (open && !stopRequested && !Application::quitRequested()) frame();
+        while (open && !stopSignal && !Application::quitRequested()) frame();
       } else {
-        for (int i = 0; i < 60 && !stopRequested && !Application::quitRequested(); ++i) frame();
+        for (int i = 0; i < 60 && !stopSignal && !Application::quitRequested(); ++i) frame();
       }
+      if (stopSignal && code == 0) code = 128 + stopSignal;
       if (code == 0 && !o.screenshot.empty()) {
         std::string error;
         if (!services.screenshot(o.screenshot, error)) {

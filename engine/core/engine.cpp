@@ -502,6 +502,7 @@ void Engine::ProcessSceneLoad() {
     UnloadScene(active_);
     active_ = std::move(scene);
     MakeLive(*active_);
+    ++sceneLoads_;
     Log::InfoF("scene ", active_->buildIndex(), " \"", active_->name(), "\" loaded");
   };
 

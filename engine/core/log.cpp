@@ -14,6 +14,7 @@ struct LogState {
   std::FILE* file = nullptr;
   bool echo = true;
   std::deque<std::string> recent;
+  Log::Listener listener;
 };
 
 LogState& State() {
@@ -30,14 +31,26 @@ void Log::Write(LogLevel level, std::string_view line) {
   LogState& s = State();
   std::string text = (level == LogLevel::Error ? "error: " : "info: ");
   text.append(line);
-  std::lock_guard lock(s.mutex);
-  if (s.echo) std::fprintf(stderr, "%s\n", text.c_str());
-  if (s.file) {
-    std::fprintf(s.file, "%s\n", text.c_str());
-    std::fflush(s.file);
+  Log::Listener listener;
+  {
+    std::lock_guard lock(s.mutex);
+    if (s.echo) std::fprintf(stderr, "%s\n", text.c_str());
+    if (s.file) {
+      std::fprintf(s.file, "%s\n", text.c_str());
+      std::fflush(s.file);
+    }
+    s.recent.push_back(text);
+    if (s.recent.size() > kRecentLines) s.recent.pop_front();
+    listener = s.listener;
   }
-  s.recent.push_back(std::move(text));
-  if (s.recent.size() > kRecentLines) s.recent.pop_front();
+  // Outside the lock, so the listener may log in turn.
+  if (listener) listener(level, line);
+}
+
+void Log::SetListener(Listener listener) {
+  LogState& s = State();
+  std::lock_guard lock(s.mutex);
+  s.listener = std::move(listener);
 }
 
 bool Log::OpenFile(const std::string& directory) {

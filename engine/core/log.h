@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -28,6 +29,11 @@ class Log {
   static bool OpenFile(const std::string& directory);
   static void CloseFile();
   static void SetEchoToStderr(bool echo);
+
+  // Hears every line as it is written, after it is written (a tool that
+  // watches the log, such as the monkey). One listener; empty removes it.
+  using Listener = std::function<void(LogLevel level, std::string_view line)>;
+  static void SetListener(Listener listener);
 
   // Recent lines, oldest first, each as "info: ..." or "error: ...".
   static std::vector<std::string> Recent();
