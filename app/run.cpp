@@ -62,7 +62,7 @@ std::string OpenDataDirectory(const Options& o) {
     SettingsStore::Open("");
     return dir;
   }
-  Log::OpenFile(dir);
+  if (!Log::OpenFile(dir)) Log::ErrorF("cannot write the log in '", dir, "'; it goes to standard error only");
   SettingsStore::Open(dir);
   Analytics::SetDirectory(dir);
   return dir;
@@ -116,6 +116,15 @@ int StartScene(const Options& o) {
   return SceneManager::LoadScene(index) ? 0 : 2;
 }
 
+// --size within what the GL implementation can draw.
+bool FitsRenderer(const Options& o, const GlRenderBackend& gl, std::string& error) {
+  const int most = gl.maxFrameSize();
+  if (o.width <= most && o.height <= most) return true;
+  error = "--size " + std::to_string(o.width) + "x" + std::to_string(o.height) + " is larger than this renderer draws (at most " +
+          std::to_string(most) + "x" + std::to_string(most) + ")";
+  return false;
+}
+
 // A headless run draws nothing until a screenshot is asked for; then it makes
 // an offscreen GL context once, draws one frame into it and reads it back.
 // Drawing every frame in software would make scripted runs crawl.
@@ -142,8 +151,10 @@ class HeadlessRenderer {
       error = "no offscreen renderer: " + error;
       return false;
     }
-    backend_ = GlRenderBackend::Create(error);
-    if (!backend_) window_.reset();
+    auto gl = GlRenderBackend::Create(error);
+    if (gl && !FitsRenderer(options_, *gl, error)) gl.reset();
+    if (!gl) window_.reset();
+    backend_ = std::move(gl);
     return backend_ != nullptr;
   }
 
@@ -217,6 +228,7 @@ int RunGame(const Options& o) {
         return 2;
       }
       auto backend = GlRenderBackend::Create(error);
+      if (backend && !FitsRenderer(o, *backend, error)) backend.reset();
       if (!backend) {
         std::cerr << "ironshift: " << error << "\n";
         SettingsStore::Close();

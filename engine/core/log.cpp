@@ -8,10 +8,15 @@ namespace ironshift {
 namespace {
 
 constexpr std::size_t kRecentLines = 256;
+// The log file is rotated past this size: it becomes ironshift.log.1 (the one
+// before is dropped), so a long session keeps at most twice this on disk.
+constexpr long kMaxFileBytes = 1 << 20;
 
 struct LogState {
   std::mutex mutex;
   std::FILE* file = nullptr;
+  std::string path;
+  long fileBytes = 0;
   bool echo = true;
   std::deque<std::string> recent;
   Log::Listener listener;
@@ -38,6 +43,13 @@ void Log::Write(LogLevel level, std::string_view line) {
     if (s.file) {
       std::fprintf(s.file, "%s\n", text.c_str());
       std::fflush(s.file);
+      s.fileBytes += static_cast<long>(text.size()) + 1;
+      if (s.fileBytes > kMaxFileBytes) {
+        std::fclose(s.file);
+        std::rename(s.path.c_str(), (s.path + ".1").c_str());
+        s.file = std::fopen(s.path.c_str(), "a");
+        s.fileBytes = 0;
+      }
     }
     s.recent.push_back(text);
     if (s.recent.size() > kRecentLines) s.recent.pop_front();
@@ -57,7 +69,9 @@ bool Log::OpenFile(const std::string& directory) {
   LogState& s = State();
   std::lock_guard lock(s.mutex);
   if (s.file) std::fclose(s.file);
-  s.file = std::fopen((directory + "/ironshift.log").c_str(), "a");
+  s.path = directory + "/ironshift.log";
+  s.file = std::fopen(s.path.c_str(), "a");
+  s.fileBytes = s.file && std::fseek(s.file, 0, SEEK_END) == 0 ? std::ftell(s.file) : 0;
   return s.file != nullptr;
 }
 

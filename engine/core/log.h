@@ -26,6 +26,7 @@ class Log {
   static void ErrorF(const Args&... args) { Error(Concat(args...)); }
 
   // Opens (appends to) the log file in the directory; the directory must exist.
+  // Past a megabyte the file is rotated to ironshift.log.1.
   static bool OpenFile(const std::string& directory);
   static void CloseFile();
   static void SetEchoToStderr(bool echo);

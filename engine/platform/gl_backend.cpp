@@ -1138,6 +1138,14 @@ void GlRenderBackend::SetPresentSize(int width, int height) {
 
 const RenderStats& GlRenderBackend::lastFrame() const { return impl_->last; }
 int GlRenderBackend::drawCallsLastFrame() const { return impl_->lastDrawCalls; }
+int GlRenderBackend::maxFrameSize() const {
+  GLint texture = 0, renderbuffer = 0, viewport[2] = {0, 0};
+  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &texture);
+  glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &renderbuffer);
+  glGetIntegerv(GL_MAX_VIEWPORT_DIMS, viewport);
+  return std::min({texture, renderbuffer, viewport[0], viewport[1]});
+}
+
 std::size_t GlRenderBackend::cachedCopies() const {
   const Impl& m = *impl_;
   return m.meshes.size() + m.skinned.size() + m.textures.size() + m.targets.size();
