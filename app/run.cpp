@@ -54,18 +54,25 @@ bool CanReadScript(const std::string& path) {
   return static_cast<bool>(probe);
 }
 
-// Opens the data directory, its log, the settings store and the analytics file.
-std::string OpenDataDirectory(const Options& o) {
+// Opens the data directory, its log, the settings store and the analytics
+// file. A --data-dir that cannot be a directory is bad input (false); the
+// default one that cannot be had leaves progress in memory only.
+bool OpenDataDirectory(const Options& o) {
   std::string dir = ResolveDataDirectory(o.dataDir);
   if (dir.empty() || !EnsureDirectory(dir)) {
+    if (!o.dataDir.empty()) {
+      std::cerr << "ironshift: cannot use the data directory '" << o.dataDir
+                << "': it is not a directory and cannot be made one\n";
+      return false;
+    }
     Log::ErrorF("cannot use the data directory '", dir, "'; progress is kept in memory only");
     SettingsStore::Open("");
-    return dir;
+    return true;
   }
   if (!Log::OpenFile(dir)) Log::ErrorF("cannot write the log in '", dir, "'; it goes to standard error only");
   SettingsStore::Open(dir);
   Analytics::SetDirectory(dir);
-  return dir;
+  return true;
 }
 
 ScenarioServices GameServices(std::function<void()> frame) {
@@ -193,7 +200,7 @@ int RunGame(const Options& o) {
   }
 
   CatchStopSignals();
-  OpenDataDirectory(o);
+  if (!OpenDataDirectory(o)) return 2;
 
   EngineConfig config;
   config.headless = o.headless;
