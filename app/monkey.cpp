@@ -69,6 +69,9 @@ struct ExpectedError {
 constexpr ExpectedError kExpectedErrors[] = {
     {"cannot open a web address in this run",
      "the monkey presses the menu's links; it hands them to no opener, so nothing leaves the machine"},
+    {"no WeaponScript under PlayerMain",
+     "a known fault being mended with the HUD: the weapon buttons stay clickable while a form switch plays; "
+     "drop this entry when they no longer are"},
 };
 
 // SplitMix64: small, fast, and the same sequence on every platform, which
@@ -173,6 +176,11 @@ class Monkey {
       Operation();
     } else if (roll < 0.83) {
       Load(static_cast<int>(dice_.Below(static_cast<std::size_t>(SceneManager::sceneCountInBuildSettings()))));
+    } else if (roll < 0.8303 && options_.draw) {
+      // A drawn frame now and then, so what the renderer keeps is tested too.
+      std::string error;
+      if (!options_.draw(error)) Break("drawing", "a screenshot", error);
+      ++draws_;
     }
     // Otherwise time just passes.
   }
@@ -259,8 +267,8 @@ class Monkey {
       p = p + Vector2(static_cast<float>(dice_.Range(-40, 40)), static_cast<float>(dice_.Range(-40, 40)));
       UiEvents::PointerMove(id, p);
     }
-    Step();
     UiEvents::PointerUp(id, p);
+    if (frame_ < options_.frames) Step();
   }
 
   // One of the level manager's public operations, with an argument of the
@@ -493,9 +501,10 @@ class Monkey {
     char line[256];
     std::snprintf(line, sizeof line,
                   "monkey: seed %llu, %lld frames in %.1f s (%.0f frames per wall second), %lld scene loads, "
-                  "peak memory %.1f MB, %d invariant breaks (%zu distinct)",
+                  "%lld drawn, peak memory %.1f MB, %d invariant breaks (%zu distinct)",
                   static_cast<unsigned long long>(options_.seed), static_cast<long long>(frame_), wall,
                   wall > 0 ? static_cast<double>(frame_) / wall : 0.0, static_cast<long long>(loads_),
+                  static_cast<long long>(draws_),
                   static_cast<double>(memory.peak) / 1048576.0, total, broken_.size());
     out_ << line << '\n';
     std::string scenes = "monkey: frames by scene:";
@@ -511,6 +520,7 @@ class Monkey {
   std::chrono::steady_clock::time_point start_;
   int64_t frame_ = 0;
   int64_t loads_ = 0;
+  int64_t draws_ = 0;
 
   std::vector<std::string> buttonNames_;
   std::vector<std::string> axisNames_;

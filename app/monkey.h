@@ -19,6 +19,8 @@ struct MonkeyOptions {
   int64_t reportEvery = 0;
   // Runs one frame of the game.
   std::function<void()> frame;
+  // Draws the current frame through the renderer (a screenshot); may be empty.
+  std::function<bool(std::string& error)> draw;
   // True once the run should stop (a signal); checked between frames.
   std::function<bool()> stopRequested;
 };

@@ -1,7 +1,10 @@
 #include "app/scenario.h"
 
+#include <unistd.h>
+
 #include <charconv>
 #include <cmath>
+#include <filesystem>
 #include <istream>
 #include <optional>
 #include <ostream>
@@ -605,8 +608,15 @@ int ScenarioRunner::RunLine(std::string_view rawLine) {
           throw LineError{"monkey takes FRAMES [seed N] [report N], got '" + std::string(option) + "'"};
       }
       monkey.frame = plainFrame;
+      // Its screenshots go to one scratch file, removed afterwards.
+      const std::string picture =
+          (std::filesystem::temp_directory_path() / ("ironshift-monkey-" + std::to_string(getpid()) + ".png")).string();
+      if (services_.screenshot)
+        monkey.draw = [this, &picture](std::string& error) { return services_.screenshot(picture, error); };
       monkey.stopRequested = [this] { return services_.stopSignal && services_.stopSignal() != 0; };
       int code = RunMonkey(monkey, out_, err_);
+      std::error_code removeError;
+      std::filesystem::remove(picture, removeError);
       if (int signal = services_.stopSignal ? services_.stopSignal() : 0) throw StopRun{signal};
       if (code != 0) {
         err_ << where << "the monkey broke invariants (seed " << monkey.seed << ")\n";
