@@ -485,10 +485,10 @@ class Monkey {
     const double wall = WallSeconds();
     char line[256];
     std::snprintf(line, sizeof line,
-                  "monkey: frame %lld scene %d objects %zu loads %lld fps %.0f resident %.1f MB peak %.1f MB",
+                  "monkey: frame %lld scene %d objects %zu loads %lld drawn %lld fps %.0f resident %.1f MB peak %.1f MB",
                   static_cast<long long>(frame_), sceneIndex_,
                   Engine::Current().activeScene().objectCount() + Engine::Current().keptScene().objectCount(),
-                  static_cast<long long>(loads_), wall > 0 ? static_cast<double>(frame_) / wall : 0.0,
+                  static_cast<long long>(loads_), static_cast<long long>(draws_), wall > 0 ? static_cast<double>(frame_) / wall : 0.0,
                   static_cast<double>(memory.resident) / 1048576.0, static_cast<double>(memory.peak) / 1048576.0);
     out_ << line << std::endl;
   }
