@@ -43,11 +43,11 @@ void WriteFile(const fs::path& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 }
 
-// Every key of a store file with its value as text, read without writing.
+// Every key of a store file with its value as text, read without writing
+// (also while the game runs: what it has committed to its WAL counts).
 std::optional<Keys> StoredKeys(const fs::path& file) {
   sqlite3* db = nullptr;
-  const std::string uri = "file:" + file.string() + "?immutable=1";
-  if (sqlite3_open_v2(uri.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) != SQLITE_OK) {
+  if (!fs::is_regular_file(file) || sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
     sqlite3_close_v2(db);
     return std::nullopt;
   }
@@ -87,8 +87,9 @@ struct Invocation {
   std::vector<std::string> args;
   std::string script;  // written to a file and passed as --script
   bool asNobody = false;
-  // Sent once the run has played a moment.
+  // Sent once signalWhen holds (polled while the run plays).
   int signal = 0;
+  std::function<bool()> signalWhen;
   int timeoutSeconds = 60;
 };
 
@@ -129,7 +130,9 @@ class BadInputTest : public ::testing::Test {
   }
 
   Outcome Play(const Invocation& run) {
-    std::vector<std::string> args = {IRONSHIFT_EXE, "--headless"};
+    // An empty scene to start in unless the case names one: building the
+    // menu's city for every case would cost seconds each under the sanitizers.
+    std::vector<std::string> args = {IRONSHIFT_EXE, "--headless", "--scene", "LevelSelection"};
     args.insert(args.end(), run.args.begin(), run.args.end());
     if (!run.script.empty()) {
       const fs::path script = root_ / "script.scn";
@@ -165,7 +168,7 @@ class BadInputTest : public ::testing::Test {
       const pid_t done = waitpid(pid, &status, WNOHANG);
       if (done == pid) break;
       const auto elapsed = std::chrono::steady_clock::now() - start;
-      if (run.signal && !signalled && elapsed > std::chrono::seconds(2)) {
+      if (run.signal && !signalled && run.signalWhen && run.signalWhen()) {
         kill(pid, run.signal);
         signalled = true;
       }
@@ -408,11 +411,13 @@ TEST_F(BadInputTest, AReadOnlyDataDirectoryPlaysWithTheSavedProgressAndKeepsItIn
 }
 
 TEST_F(BadInputTest, ASignalStopsAScriptedRunBetweenFramesWithItsSavesWritten) {
-  Seed();
   for (int signal : {SIGTERM, SIGINT}) {
     SCOPED_TRACE(signal);
+    Seed();
     Invocation run{{"--data-dir", data_.string()}, "set Preferences.Coins 77\nframes 100000000\n"};
     run.signal = signal;
+    // Once the script's first line has run, the rest is a long frames line.
+    run.signalWhen = [this] { return SavedProgress(data_ / "settings.db").value_or(Keys{})["coins"] == "77"; };
     const Outcome o = Play(run);
     EXPECT_FALSE(o.hung);
     EXPECT_EQ(o.code, 128 + signal) << o.err;
