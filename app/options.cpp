@@ -4,6 +4,9 @@
 #include <string_view>
 
 namespace ironshift {
+namespace {
+constexpr int kMaxScreenSide = 8192;
+}  // namespace
 
 const char* UsageText() {
   return R"(Usage: ironshift [options]
@@ -17,7 +20,7 @@ Options:
   --data-dir DIR       keep saves and logs in DIR instead of $XDG_DATA_HOME/ironshift
   --seed N             seed the game's random numbers
   --dt SECONDS         frame time of a headless run (default 0.016666)
-  --size WxH           screen size (default 1280x720)
+  --size WxH           screen size (default 1280x720, at most 8192 a side)
   --screenshot FILE    write the last frame as a PNG
   --help               show this text
   --version            show the version
@@ -44,6 +47,7 @@ bool ParseOptions(int argc, const char* const* argv, Options& o, std::string& er
       o.version = true;
     } else if (arg == "--scene") {
       if (!value(v)) return false;
+      if (v.empty()) return error = "--scene needs a build index or a scene name", false;
       o.scene = v;
     } else if (arg == "--script") {
       if (!value(v)) return false;
@@ -76,8 +80,12 @@ bool ParseOptions(int argc, const char* const* argv, Options& o, std::string& er
         auto [p2, e2] = std::from_chars(v.data() + x + 1, v.data() + v.size(), h);
         ok = e1 == std::errc() && e2 == std::errc() && p1 == v.data() + x && p2 == v.data() + v.size();
       }
-      if (!ok || w < 16 || h < 16 || w > 16384 || h > 16384)
-        return error = "--size takes WIDTHxHEIGHT in pixels (16 to 16384), got '" + std::string(v) + "'", false;
+      // 8K a side at most: a frame of 16384 squared takes the software
+      // renderer half a minute and over 6 GB for one screenshot.
+      if (!ok || w < 16 || h < 16 || w > kMaxScreenSide || h > kMaxScreenSide)
+        return error = "--size takes WIDTHxHEIGHT in pixels (16 to " + std::to_string(kMaxScreenSide) + "), got '" +
+                       std::string(v) + "'",
+               false;
       o.width = w;
       o.height = h;
     } else if (arg == "--screenshot") {

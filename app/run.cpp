@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 
@@ -30,21 +31,48 @@
 namespace ironshift {
 namespace {
 
-volatile std::sig_atomic_t stopRequested = 0;
-void OnSignal(int) { stopRequested = 1; }
+// The signal that asked the run to stop. The handler goes back to the
+// default after the first one, so a second Ctrl-C ends a run that is stuck
+// inside a frame.
+volatile std::sig_atomic_t stopSignal = 0;
+void OnSignal(int signal) { stopSignal = signal; }
 
-// Opens the data directory, its log, the settings store and the analytics file.
-std::string OpenDataDirectory(const Options& o) {
+void CatchStopSignals() {
+  struct sigaction action {};
+  action.sa_handler = OnSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESETHAND;
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+}
+
+// A script is a readable file (not a directory) or "-".
+bool CanReadScript(const std::string& path) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) return false;
+  std::ifstream probe(path);
+  return static_cast<bool>(probe);
+}
+
+// Opens the data directory, its log, the settings store and the analytics
+// file. A --data-dir that cannot be a directory is bad input (false); the
+// default one that cannot be had leaves progress in memory only.
+bool OpenDataDirectory(const Options& o) {
   std::string dir = ResolveDataDirectory(o.dataDir);
   if (dir.empty() || !EnsureDirectory(dir)) {
+    if (!o.dataDir.empty()) {
+      std::cerr << "ironshift: cannot use the data directory '" << o.dataDir
+                << "': it is not a directory and cannot be made one\n";
+      return false;
+    }
     Log::ErrorF("cannot use the data directory '", dir, "'; progress is kept in memory only");
     SettingsStore::Open("");
-    return dir;
+    return true;
   }
-  Log::OpenFile(dir);
+  if (!Log::OpenFile(dir)) Log::ErrorF("cannot write the log in '", dir, "'; it goes to standard error only");
   SettingsStore::Open(dir);
   Analytics::SetDirectory(dir);
-  return dir;
+  return true;
 }
 
 ScenarioServices GameServices(std::function<void()> frame) {
@@ -95,6 +123,15 @@ int StartScene(const Options& o) {
   return SceneManager::LoadScene(index) ? 0 : 2;
 }
 
+// --size within what the GL implementation can draw.
+bool FitsRenderer(const Options& o, const GlRenderBackend& gl, std::string& error) {
+  const int most = gl.maxFrameSize();
+  if (o.width <= most && o.height <= most) return true;
+  error = "--size " + std::to_string(o.width) + "x" + std::to_string(o.height) + " is larger than this renderer draws (at most " +
+          std::to_string(most) + "x" + std::to_string(most) + ")";
+  return false;
+}
+
 // A headless run draws nothing until a screenshot is asked for; then it makes
 // an offscreen GL context once, draws one frame into it and reads it back.
 // Drawing every frame in software would make scripted runs crawl.
@@ -121,8 +158,10 @@ class HeadlessRenderer {
       error = "no offscreen renderer: " + error;
       return false;
     }
-    backend_ = GlRenderBackend::Create(error);
-    if (!backend_) window_.reset();
+    auto gl = GlRenderBackend::Create(error);
+    if (gl && !FitsRenderer(options_, *gl, error)) gl.reset();
+    if (!gl) window_.reset();
+    backend_ = std::move(gl);
     return backend_ != nullptr;
   }
 
@@ -137,7 +176,7 @@ int RunScript(const Options& o, ScenarioServices services) {
   ScenarioRunner runner(std::move(services), std::cout, std::cerr);
   if (o.script == "-") return runner.Run(std::cin, "stdin");
   std::ifstream file(o.script);
-  if (!file) {
+  if (!file || !CanReadScript(o.script)) {
     std::cerr << "ironshift: cannot read the script '" << o.script << "'\n";
     return 2;
   }
@@ -155,17 +194,13 @@ int RunGame(const Options& o) {
       return 2;
     }
   }
-  if (!o.script.empty() && o.script != "-") {
-    std::ifstream probe(o.script);
-    if (!probe) {
-      std::cerr << "ironshift: cannot read the script '" << o.script << "'\n";
-      return 2;
-    }
+  if (!o.script.empty() && o.script != "-" && !CanReadScript(o.script)) {
+    std::cerr << "ironshift: cannot read the script '" << o.script << "'\n";
+    return 2;
   }
 
-  std::signal(SIGINT, OnSignal);
-  std::signal(SIGTERM, OnSignal);
-  OpenDataDirectory(o);
+  CatchStopSignals();
+  if (!OpenDataDirectory(o)) return 2;
 
   EngineConfig config;
   config.headless = o.headless;
@@ -200,6 +235,7 @@ int RunGame(const Options& o) {
         return 2;
       }
       auto backend = GlRenderBackend::Create(error);
+      if (backend && !FitsRenderer(o, *backend, error)) backend.reset();
       if (!backend) {
         std::cerr << "ironshift: " << error << "\n";
         SettingsStore::Close();
@@ -234,6 +270,8 @@ int RunGame(const Options& o) {
         }
       };
       ScenarioServices services = GameServices(frame);
+      services.stopSignal = [] { return static_cast<int>(stopSignal); };
+      services.seed = config.seed;
       HeadlessRenderer headless(o, engine);
       if (o.headless)
         services.screenshot = [&headless](const std::string& file, std::string& error) {
@@ -243,10 +281,11 @@ int RunGame(const Options& o) {
       if (!o.script.empty()) {
         code = RunScript(o, services);
       } else if (window) {
-        while (open && !stopRequested && !Application::quitRequested()) frame();
+        while (open && !stopSignal && !Application::quitRequested()) frame();
       } else {
-        for (int i = 0; i < 60 && !stopRequested && !Application::quitRequested(); ++i) frame();
+        for (int i = 0; i < 60 && !stopSignal && !Application::quitRequested(); ++i) frame();
       }
+      if (stopSignal && code == 0) code = 128 + stopSignal;
       if (code == 0 && !o.screenshot.empty()) {
         std::string error;
         if (!services.screenshot(o.screenshot, error)) {

@@ -1,13 +1,17 @@
 #include "app/scenario.h"
 
+#include <unistd.h>
+
 #include <charconv>
 #include <cmath>
+#include <filesystem>
 #include <istream>
 #include <optional>
 #include <ostream>
 #include <sstream>
 #include <vector>
 
+#include "app/monkey.h"
 #include "engine/core/engine.h"
 #include "engine/core/game_object.h"
 #include "engine/core/local_clock.h"
@@ -20,6 +24,37 @@ namespace {
 struct LineError {
   std::string message;
 };
+
+// A signal asked the run to stop; thrown between frames.
+struct StopRun {
+  int signal;
+};
+
+// What of a script's text goes into an error line: bytes that are not
+// printable UTF-8 as \xNN, and no more than a screen line or two of it.
+std::string Printable(std::string_view text) {
+  constexpr std::size_t kMaxShown = 200;
+  std::string out;
+  std::size_t i = 0;
+  for (; i < text.size() && out.size() < kMaxShown; ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    std::size_t length = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+    bool valid = length > 0 && i + length <= text.size();
+    for (std::size_t k = 1; valid && k < length; ++k) valid = (static_cast<unsigned char>(text[i + k]) >> 6) == 0x2;
+    if (valid && length == 1 && (c < 0x20 || c == 0x7F)) valid = false;
+    if (!valid) {
+      static const char* hex = "0123456789abcdef";
+      out += "\\x";
+      out += hex[c >> 4];
+      out += hex[c & 15];
+      continue;
+    }
+    out.append(text.substr(i, length));
+    i += length - 1;
+  }
+  if (i < text.size()) out += "... (" + std::to_string(text.size()) + " bytes in all)";
+  return out;
+}
 
 std::string_view Trim(std::string_view s) {
   while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
@@ -331,6 +366,10 @@ int ScenarioRunner::Run(std::istream& script, const std::string& scriptName) {
   lineNumber_ = 0;
   std::string line;
   while (std::getline(script, line)) {
+    if (int signal = services_.stopSignal ? services_.stopSignal() : 0) {
+      err_ << scriptName_ << ": stopped by signal " << signal << " before line " << lineNumber_ + 1 << '\n';
+      return 128 + signal;
+    }
     int code = RunLine(line);
     if (code == -1) return 0;
     if (code != 0) return code;
@@ -346,11 +385,15 @@ int ScenarioRunner::RunLine(std::string_view rawLine) {
   try {
     CheckEngine();
     std::string_view command = NextWord(rest);
-    auto frame = [&] {
+    auto plainFrame = [&] {
       if (services_.frame)
         services_.frame();
       else
         Engine::Current().Frame();
+    };
+    auto frame = [&] {
+      if (int signal = services_.stopSignal ? services_.stopSignal() : 0) throw StopRun{signal};
+      plainFrame();
     };
     auto needService = [&](const auto& service, const char* what) {
       if (!service) throw LineError{std::string("no ") + what + " in this build"};
@@ -524,8 +567,13 @@ int ScenarioRunner::RunLine(std::string_view rawLine) {
         double hours = 0;
         std::string_view num = arg.front() == '+' ? arg.substr(1) : arg;
         auto [p, ec] = std::from_chars(num.data(), num.data() + num.size(), hours);
-        if (ec != std::errc() || p != num.data() + num.size()) throw LineError{"clock +HOURS takes a number"};
-        LocalClock::Advance(std::chrono::seconds(static_cast<int64_t>(std::llround(hours * 3600.0))));
+        if (ec != std::errc() || p != num.data() + num.size() || !std::isfinite(hours))
+          throw LineError{"clock +HOURS takes a number"};
+        // The clock counts nanoseconds in 64 bits: the years 1678 to 2262.
+        // The first test keeps the rounding to whole seconds in range.
+        if (std::abs(hours) > 1e9 || !LocalClock::Advance(std::chrono::seconds(std::llround(hours * 3600.0))))
+          throw LineError{"clock " + std::string(arg) +
+                          " moves the clock out of the years it can count (1678 to 2262)"};
       } else {
         LocalClock::TimePoint utc;
         std::chrono::minutes offset;
@@ -539,6 +587,41 @@ int ScenarioRunner::RunLine(std::string_view rawLine) {
       needService(services_.screenshot, "renderer");
       std::string error;
       if (!services_.screenshot(file, error)) throw LineError{error};
+    } else if (command == "monkey") {
+      // monkey FRAMES [seed N] [report N]
+      MonkeyOptions monkey;
+      monkey.seed = services_.seed;
+      auto number = [&](std::string_view word, auto& out, const char* what) {
+        auto [p, ec] = std::from_chars(word.data(), word.data() + word.size(), out);
+        if (ec != std::errc() || p != word.data() + word.size() || out < 0)
+          throw LineError{std::string("monkey takes ") + what + ", got '" + std::string(word) + "'"};
+      };
+      number(NextWord(rest), monkey.frames, "a count of frames");
+      while (!rest.empty()) {
+        std::string_view option = NextWord(rest);
+        std::string_view value = NextWord(rest);
+        if (option == "seed")
+          number(value, monkey.seed, "seed N, a non-negative integer");
+        else if (option == "report")
+          number(value, monkey.reportEvery, "report N, a count of frames");
+        else
+          throw LineError{"monkey takes FRAMES [seed N] [report N], got '" + std::string(option) + "'"};
+      }
+      monkey.frame = plainFrame;
+      // Its screenshots go to one scratch file, removed afterwards.
+      const std::string picture =
+          (std::filesystem::temp_directory_path() / ("ironshift-monkey-" + std::to_string(getpid()) + ".png")).string();
+      if (services_.screenshot)
+        monkey.draw = [this, &picture](std::string& error) { return services_.screenshot(picture, error); };
+      monkey.stopRequested = [this] { return services_.stopSignal && services_.stopSignal() != 0; };
+      int code = RunMonkey(monkey, out_, err_);
+      std::error_code removeError;
+      std::filesystem::remove(picture, removeError);
+      if (int signal = services_.stopSignal ? services_.stopSignal() : 0) throw StopRun{signal};
+      if (code != 0) {
+        err_ << where << "the monkey broke invariants (seed " << monkey.seed << ")\n";
+        return 1;
+      }
     } else if (command == "quit") {
       return -1;
     } else {
@@ -546,10 +629,13 @@ int ScenarioRunner::RunLine(std::string_view rawLine) {
     }
     return 0;
   } catch (const LineError& e) {
-    err_ << where << e.message << '\n';
+    err_ << where << Printable(e.message) << '\n';
     return 2;
+  } catch (const StopRun& stop) {
+    err_ << where << "stopped by signal " << stop.signal << '\n';
+    return 128 + stop.signal;
   } catch (const std::exception& e) {
-    err_ << where << e.what() << '\n';
+    err_ << where << Printable(e.what()) << '\n';
     return 2;
   }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <iosfwd>
 #include <string>
@@ -20,6 +21,11 @@ struct ScenarioServices {
   std::function<bool(const std::string& file, std::string& error)> screenshot;
   // Runs one frame of the game (input, engine, rendering).
   std::function<void()> frame;
+  // The signal that asked the run to stop (SIGINT, SIGTERM), or 0; read
+  // between frames and between lines.
+  std::function<int()> stopSignal;
+  // The run's seed: the monkey's when its line names none.
+  uint64_t seed = 0;
 };
 
 // Runs a script, one command a line, against the running engine. Output of
@@ -28,8 +34,9 @@ class ScenarioRunner {
  public:
   ScenarioRunner(ScenarioServices services, std::ostream& out, std::ostream& err);
 
-  // 0 when every line ran, 1 when an expectation failed, 2 when a line could
-  // not be carried out (the run stops at the first such line).
+  // 0 when every line ran, 1 when an expectation failed (or the monkey found
+  // a fault), 2 when a line could not be carried out (the run stops at the
+  // first such line), 128 + the signal when a signal stopped it.
   int Run(std::istream& script, const std::string& scriptName);
   // One line; the same codes, plus -1 for `quit`.
   int RunLine(std::string_view line);

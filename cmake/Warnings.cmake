@@ -3,9 +3,16 @@ if(IRONSHIFT_WERROR)
   add_compile_options(-Werror)
 endif()
 if(IRONSHIFT_SANITIZE)
-  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
-  add_link_options(-fsanitize=address,undefined)
+  add_compile_options(-fsanitize=address,undefined,float-cast-overflow,float-divide-by-zero -fno-omit-frame-pointer
+                      -fno-sanitize-recover=undefined,float-cast-overflow,float-divide-by-zero)
+  add_link_options(-fsanitize=address,undefined,float-cast-overflow,float-divide-by-zero)
 endif()
+
+# The sanitizers' settings for every test run: leaks are checked, with the
+# suppressions for what the GL driver keeps.
+set(IRONSHIFT_SANITIZER_ENV "ASAN_OPTIONS=detect_leaks=1"
+    "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/lsan.supp"
+    "UBSAN_OPTIONS=print_stacktrace=1")
 
 # ironshift_module(NAME engine_core SOURCES a.cpp b.cpp DEPS engine_math)
 function(ironshift_module)
@@ -20,5 +27,5 @@ function(ironshift_test)
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
   gtest_discover_tests(${T_NAME} DISCOVERY_MODE PRE_TEST
-                       PROPERTIES ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1;UBSAN_OPTIONS=print_stacktrace=1")
+                       PROPERTIES ENVIRONMENT "${IRONSHIFT_SANITIZER_ENV}")
 endfunction()

@@ -101,6 +101,7 @@ bool SetFloatParts(float* parts, int count, const Value& v, std::string& error) 
   for (int i = 0; i < count; ++i) {
     auto n = (*arr)[static_cast<std::size_t>(i)].AsNumber();
     if (!n) return error = "expected numbers, got " + v.ToJson(), false;
+    if (!FitsFloat<float>(*n)) return error = "number out of range in " + v.ToJson(), false;
     tmp[i] = static_cast<float>(*n);
   }
   for (int i = 0; i < count; ++i) parts[i] = tmp[i];

@@ -3,6 +3,7 @@
 #include <array>
 #include <concepts>
 #include <cstdint>
+#include <cmath>
 #include <functional>
 #include <span>
 #include <string>
@@ -188,6 +189,23 @@ class Describer {
     OnMember(name, m);
   }
 
+  // The same, with a setter that refuses values out of its range (false with
+  // the reason), so a script's absurd value is bad input, not game state.
+  template <class V>
+  void CheckedProperty(std::string_view name, std::function<V()> get, std::function<bool(V, std::string&)> set) {
+    if (!Wants(name)) return;
+    MemberRef m;
+    m.getter = [get] {
+      V v = get();
+      return Reflect<V>::Get(&v);
+    };
+    m.setter = [set](const Value& value, std::string& error) {
+      V tmp{};
+      return Reflect<V>::Set(&tmp, value, error) && set(tmp, error);
+    };
+    OnMember(name, m);
+  }
+
   template <class C>
   void Operation(std::string_view name, void (C::*op)()) {
     if (!Wants(name)) return;
@@ -324,6 +342,12 @@ inline void NoRefs(void*, const std::function<void(ObjectHandle&)>&) {}
 bool StepFloatParts(float* parts, int count, const char* names, std::string_view name, MemberRef& out,
                     std::string& error);
 bool SetFloatParts(float* parts, int count, const Value& v, std::string& error);
+// Finite, and finite once stored as T: a float field takes no 1e308 (it would
+// hold infinity), so nothing non-finite enters the game through a name.
+template <class T>
+bool FitsFloat(double n) {
+  return std::isfinite(n) && std::isfinite(static_cast<T>(n));
+}
 Value GetFloatParts(const float* parts, int count);
 bool SetEnumByName(const std::vector<std::string>& names, const Value& v, int64_t& out,
                    std::string& error);
@@ -352,6 +376,7 @@ struct Reflect<T> {
     } else if constexpr (std::is_floating_point_v<T>) {
       auto n = v.AsNumber();
       if (!n) return error = "expected a number, got " + v.ToJson(), false;
+      if (!reflect_detail::FitsFloat<T>(*n)) return error = "number out of range: " + v.ToJson(), false;
       out = static_cast<T>(*n);
     } else {
       auto n = v.AsInt();
@@ -578,6 +603,10 @@ struct ArgFrom<float> {
     auto n = v.AsNumber();
     if (!n) {
       error = "expected a number, got " + v.ToJson();
+      return std::nullopt;
+    }
+    if (!reflect_detail::FitsFloat<float>(*n)) {
+      error = "number out of range: " + v.ToJson();
       return std::nullopt;
     }
     return static_cast<float>(*n);

@@ -90,7 +90,9 @@ void Engine::Frame(float unscaledDelta) {
   Impl& impl = *impl_;
   // 1. Time.
   float unscaled = std::clamp(unscaledDelta, 0.0f, Time::maximumDeltaTime);
-  float scaled = unscaled * std::max(0.0f, Time::timeScale);
+  // Written as a test that NaN fails too.
+  const float scale = Time::timeScale > 0.0f ? std::min(Time::timeScale, Time::kMaxTimeScale) : 0.0f;
+  float scaled = unscaled * scale;
   ++Time::frameCount;
   Time::unscaledDeltaTime = unscaled;
   Time::deltaTime = scaled;
@@ -502,6 +504,7 @@ void Engine::ProcessSceneLoad() {
     UnloadScene(active_);
     active_ = std::move(scene);
     MakeLive(*active_);
+    ++sceneLoads_;
     Log::InfoF("scene ", active_->buildIndex(), " \"", active_->name(), "\" loaded");
   };
 
@@ -560,7 +563,13 @@ void RegisterEngineGlobals() {
     d.Property<std::string>("name", [] { return SceneManager::GetActiveScene().name(); });
   });
   RegisterGlobal("Time", [](Describer& d) {
-    d.Property<float>("timeScale", [] { return Time::timeScale; }, [](float v) { Time::timeScale = v; });
+    d.CheckedProperty<float>("timeScale", [] { return Time::timeScale; }, [](float v, std::string& error) {
+      if (!(v >= 0.0f && v <= Time::kMaxTimeScale))
+        return error = "the time scale runs from 0 to " + FormatFloat(Time::kMaxTimeScale) + ", got " + FormatFloat(v),
+               false;
+      Time::timeScale = v;
+      return true;
+    });
     d.Property<float>("time", [] { return Time::time; });
     d.Property<float>("unscaledTime", [] { return Time::unscaledTime; });
     d.Property<float>("deltaTime", [] { return Time::deltaTime; });

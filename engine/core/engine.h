@@ -115,6 +115,8 @@ class Engine {
 
   int pendingStartCount() const { return static_cast<int>(pendingStart_.size()); }
   std::size_t coroutineCount() const;
+  // Scenes made live since the engine started; a reload of the same scene counts.
+  uint64_t sceneLoadCount() const { return sceneLoads_; }
 
   struct Impl;
   struct PendingLoad;
@@ -155,6 +157,7 @@ class Engine {
   EngineConfig config_;
   std::unique_ptr<Impl> impl_;
   std::unique_ptr<Scene> active_;
+  uint64_t sceneLoads_ = 0;
   std::unique_ptr<Scene> kept_;
   std::unique_ptr<Scene> assets_;
   Scene* building_ = nullptr;

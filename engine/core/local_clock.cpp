@@ -68,15 +68,22 @@ void LocalClock::Set(TimePoint utc, std::chrono::minutes offset) {
   s.offset = offset;
 }
 
-void LocalClock::Advance(std::chrono::seconds by) {
+bool LocalClock::Advance(std::chrono::seconds by) {
+  using Ticks = TimePoint::duration;
+  constexpr auto kTicksPerSecond = std::chrono::duration_cast<Ticks>(std::chrono::seconds(1)).count();
+  Ticks::rep step = 0;
+  if (__builtin_mul_overflow(by.count(), kTicksPerSecond, &step)) return false;
   ClockState& s = State();
   std::lock_guard lock(s.mutex);
+  const TimePoint from = s.set ? s.utc : std::chrono::system_clock::now();
+  Ticks::rep to = 0;
+  if (__builtin_add_overflow(from.time_since_epoch().count(), step, &to)) return false;
   if (!s.set) {
-    s.utc = std::chrono::system_clock::now();
-    s.offset = SystemOffset(std::chrono::system_clock::to_time_t(s.utc));
+    s.offset = SystemOffset(std::chrono::system_clock::to_time_t(from));
     s.set = true;
   }
-  s.utc += by;
+  s.utc = TimePoint(Ticks(to));
+  return true;
 }
 
 void LocalClock::Clear() {

@@ -25,7 +25,9 @@ class LocalClock {
   // Fixes the clock at utc with the given offset until moved or cleared.
   static void Set(TimePoint utc, std::chrono::minutes offset);
   // Moves the clock (fixing it at the present reading first if not yet fixed).
-  static void Advance(std::chrono::seconds by);
+  // False, with the clock unmoved, when the result would leave the range the
+  // clock can count.
+  static bool Advance(std::chrono::seconds by);
   static void Clear();
   static bool IsSet();
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -25,9 +26,15 @@ class Log {
   static void ErrorF(const Args&... args) { Error(Concat(args...)); }
 
   // Opens (appends to) the log file in the directory; the directory must exist.
+  // Past a megabyte the file is rotated to ironshift.log.1.
   static bool OpenFile(const std::string& directory);
   static void CloseFile();
   static void SetEchoToStderr(bool echo);
+
+  // Hears every line as it is written, after it is written (a tool that
+  // watches the log, such as the monkey). One listener; empty removes it.
+  using Listener = std::function<void(LogLevel level, std::string_view line)>;
+  static void SetListener(Listener listener);
 
   // Recent lines, oldest first, each as "info: ..." or "error: ...".
   static std::vector<std::string> Recent();

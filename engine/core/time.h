@@ -12,6 +12,9 @@ struct Time {
   static inline float fixedDeltaTime = 0.02f;
   static inline float fixedTime = 0.0f;
   static inline float timeScale = 1.0f;
+  // The frame clamps the scale to 0..kMaxTimeScale: a hundred times real time
+  // is already more than any step of the game is made for.
+  static constexpr float kMaxTimeScale = 100.0f;
   static inline float maximumDeltaTime = 1.0f / 3.0f;
   static inline float realtimeSinceStartup = 0.0f;
   static inline int frameCount = 0;

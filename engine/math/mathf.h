@@ -107,6 +107,7 @@ struct Mathf {
   static int32_t RoundToInt(float f) { return ToInt(Round(f)); }
   static int32_t FloorToInt(float f) { return ToInt(std::floor(f)); }
   static int32_t CeilToInt(float f) { return ToInt(std::ceil(f)); }
+  static int32_t TruncToInt(float f) { return ToInt(std::trunc(f)); }
   static float Floor(float f) { return std::floor(f); }
   static float Ceil(float f) { return std::ceil(f); }
 

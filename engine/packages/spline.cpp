@@ -70,7 +70,10 @@ float SplinePath::ParameterAt(float distance) const {
   Refresh();
   const float total = lengths_.back();
   if (total <= 0.0f) return 0.0f;
-  distance = closed ? Mathf::Repeat(distance, total) : Mathf::Clamp(distance, 0.0f, total);
+  if (!std::isfinite(distance)) distance = 0.0f;
+  // Repeat of a huge distance loses its precision; the clamp keeps the index
+  // below in range whatever it returns.
+  distance = Mathf::Clamp(closed ? Mathf::Repeat(distance, total) : distance, 0.0f, total);
   const auto it = std::lower_bound(lengths_.begin(), lengths_.end(), distance);
   const auto i = static_cast<std::size_t>(std::max<std::ptrdiff_t>(1, it - lengths_.begin()));
   const float span = lengths_[i] - lengths_[i - 1];
@@ -82,8 +85,10 @@ Vector3 SplinePath::Evaluate(float t) const {
   const int segments = SegmentCount();
   const Matrix4x4& m = transform()->localToWorldMatrix();
   if (segments == 0) return points.empty() ? transform()->position() : m.MultiplyPoint(points[0]);
-  const float x = Mathf::Clamp01(t) * static_cast<float>(segments);
-  const int s = std::min(static_cast<int>(x), segments - 1);
+  // A parameter that is not a number reads as the start, never as a segment
+  // index out of range.
+  const float x = (std::isfinite(t) ? Mathf::Clamp01(t) : 0.0f) * static_cast<float>(segments);
+  const int s = std::clamp(Mathf::FloorToInt(x), 0, segments - 1);
   return m.MultiplyPoint(LocalPoint(s, x - static_cast<float>(s)));
 }
 

@@ -13,6 +13,11 @@
 #include "engine/physics/physics_world.h"
 
 namespace ironshift {
+namespace {
+// Slices of one system in one step; trimming whole loops keeps it to three.
+constexpr int kMaxSlicesPerStep = 16;
+}  // namespace
+
 
 namespace {
 ParticleWorld* gActive = nullptr;
@@ -204,7 +209,7 @@ void ParticleSystem::Remove(std::size_t i) {
 }
 
 void ParticleSystem::Simulate(float dt) {
-  if (dt < 0) return;
+  if (!(dt >= 0.0f) || !std::isfinite(dt)) return;
   const std::size_t budget = static_cast<std::size_t>(std::max(0, main.maxParticles));
   while (positions_.size() > budget) Remove(positions_.size() - 1);
 
@@ -215,7 +220,12 @@ void ParticleSystem::Simulate(float dt) {
       delayLeft_ -= used;
       run -= used;
     }
-    while (run > 0 && emitting_) {
+    // A loop's whole cycles beyond the last two emit nothing that would
+    // outlive the step: drop them, so a huge step still ends (and run keeps
+    // shrinking, which it stops doing once it is 2^24 times a slice).
+    const float cycle = std::max(1e-3f, main.duration);
+    if (main.looping && run > 2.0f * cycle) run = cycle + std::fmod(run, cycle);
+    for (int slices = 0; run > 0 && emitting_ && slices < kMaxSlicesPerStep; ++slices) {
       float duration = std::max(1e-3f, main.duration);
       float slice = std::min(run, duration - time_);
       float before = time_;
@@ -223,7 +233,7 @@ void ParticleSystem::Simulate(float dt) {
       run -= slice;
       if (emission.enabled) {
         emitDebt_ += emission.rateOverTime * slice;
-        int whole = static_cast<int>(emitDebt_);
+        int whole = Mathf::FloorToInt(emitDebt_);
         emitDebt_ -= static_cast<float>(whole);
         Emit(whole);
         for (std::size_t b = 0; b < emission.bursts.size(); ++b) {

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <unordered_map>
 
+#include "engine/core/engine.h"
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
 #include "engine/packages/camera_effects.h"
@@ -331,6 +332,9 @@ struct GlRenderBackend::Impl {
   int presentWidth = 0, presentHeight = 0;
   bool frameReady = false;
   int frameCount = 0;
+  // The engine's scene loads as of the last frame drawn: a new scene leaves
+  // the copies of the one it replaced unowned.
+  uint64_t sceneLoads = 0;
 
   std::unordered_map<const void*, GpuMesh> meshes;
   std::unordered_map<const void*, GpuMesh> skinned;
@@ -651,7 +655,15 @@ struct GlRenderBackend::Impl {
     return &g;
   }
 
-  void Purge() {
+  // Frees the copies whose owners are gone; after a scene change also every
+  // skinned buffer and shadow record, which belong to renderers and are
+  // rebuilt from the next draw.
+  void Purge(bool sceneChanged = false) {
+    if (sceneChanged) {
+      for (auto& [renderer, g] : skinned) FreeMesh(g);
+      skinned.clear();
+      casters.clear();
+    }
     for (auto it = meshes.begin(); it != meshes.end();) {
       if (it->second.owner.expired()) {
         FreeMesh(it->second);
@@ -1126,10 +1138,28 @@ void GlRenderBackend::SetPresentSize(int width, int height) {
 
 const RenderStats& GlRenderBackend::lastFrame() const { return impl_->last; }
 int GlRenderBackend::drawCallsLastFrame() const { return impl_->lastDrawCalls; }
+int GlRenderBackend::maxFrameSize() const {
+  GLint texture = 0, renderbuffer = 0, viewport[2] = {0, 0};
+  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &texture);
+  glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &renderbuffer);
+  glGetIntegerv(GL_MAX_VIEWPORT_DIMS, viewport);
+  return std::min({texture, renderbuffer, viewport[0], viewport[1]});
+}
+
+std::size_t GlRenderBackend::cachedCopies() const {
+  const Impl& m = *impl_;
+  return m.meshes.size() + m.skinned.size() + m.textures.size() + m.targets.size();
+}
 
 void GlRenderBackend::BeginFrame(int width, int height) {
   Impl& m = *impl_;
   ++m.frameCount;
+  // A headless run draws only for screenshots, so the frame count says
+  // nothing about how many scenes came and went in between.
+  if (Engine::Exists() && Engine::Current().sceneLoadCount() != m.sceneLoads) {
+    m.sceneLoads = Engine::Current().sceneLoadCount();
+    m.Purge(true);
+  }
   m.current = RenderStats{};
   m.drawCalls = 0;
   m.EnsureFrame(width, height);

@@ -37,6 +37,10 @@ class GlRenderBackend final : public RenderBackend {
 
   const RenderStats& lastFrame() const;
   int drawCallsLastFrame() const;
+  // The widest and tallest frame this GL implementation can draw into.
+  int maxFrameSize() const;
+  // Meshes, skinned buffers, textures and render targets copied to the GL.
+  std::size_t cachedCopies() const;
   // The last finished frame's pixels, RGBA rows from the bottom.
   std::vector<uint8_t> ReadPixels(int& width, int& height);
   // Waits until the GPU has drawn everything asked of it (benchmarks).

@@ -3,9 +3,13 @@
 #include <SDL.h>
 #include <epoxy/gl.h>
 
+#include <dlfcn.h>
+#include <link.h>
+
 #include <cstdlib>
 #include <map>
 #include <optional>
+#include <string_view>
 
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
@@ -13,6 +17,24 @@
 #include "engine/render/screen.h"
 
 namespace ironshift {
+namespace {
+
+// The GL driver (Mesa's *_dri.so, or libgallium) stays loaded until the
+// process ends. It keeps a few allocations of its own for its lifetime;
+// unloaded when the last context goes, those show to the leak check as leaks
+// from an unknown module, where its suppression by library name cannot reach
+// them. A later context also need not load it again.
+int PinGlDriver(struct dl_phdr_info* info, std::size_t, void*) {
+  const std::string_view name = info->dlpi_name ? info->dlpi_name : "";
+  const bool driver = name.ends_with("_dri.so") || name.find("/libgallium") != std::string_view::npos;
+  if (driver) dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+  return 0;
+}
+
+void KeepGlDriverLoaded() { dl_iterate_phdr(PinGlDriver, nullptr); }
+
+}  // namespace
+
 namespace {
 
 std::optional<KeyCode> KeyOf(SDL_Scancode s) {
@@ -115,6 +137,7 @@ struct Window::Impl {
       error = std::string("cannot create an OpenGL 3.3 context: ") + SDL_GetError();
       return false;
     }
+    KeepGlDriverLoaded();
     width = w;
     height = h;
     return true;

@@ -1,9 +1,12 @@
 #include "engine/storage/settings_store.h"
 
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <bit>
+#include <cctype>
+#include <cmath>
 #include <ctime>
 #include <filesystem>
 #include <functional>
@@ -177,6 +180,7 @@ class Store {
   }
 
   bool HasPending() const { return clearFile || !dirty.empty(); }
+  bool readOnly = false;
   bool IsOpen() const { return db_ != nullptr; }
 
   std::map<std::string, SettingValue, std::less<>> values;
@@ -189,7 +193,9 @@ class Store {
 
  private:
   OpenOutcome OpenDatabase(const std::string& file, std::string& problem);
-  OpenOutcome CheckAndLoad(const std::string& file, std::string& problem);
+  // Reads the saved values of a store that cannot be written, and closes it.
+  OpenOutcome LoadReadOnly(const std::string& file, std::string& problem);
+  OpenOutcome CheckAndLoad(const std::string& file, std::string& problem, bool readOnly = false);
   bool SchemaMatches();
   void ConfigureJournal();
   int Prepare(Statement& statement, const char* sql);
@@ -283,7 +289,38 @@ OpenOutcome Store::OpenDatabase(const std::string& file, std::string& problem) {
   return outcome;
 }
 
-OpenOutcome Store::CheckAndLoad(const std::string& file, std::string& problem) {
+OpenOutcome Store::LoadReadOnly(const std::string& file, std::string& problem) {
+  // A store in WAL mode needs its shared-memory file beside it, which a
+  // read-only directory may not have; immutable reads the file as it is.
+  std::string uri = "file:";
+  for (unsigned char c : file) {
+    if (std::isalnum(c) || c == '/' || c == '.' || c == '-' || c == '_') {
+      uri += static_cast<char>(c);
+    } else {
+      static const char* hex = "0123456789ABCDEF";
+      uri += '%';
+      uri += hex[c >> 4];
+      uri += hex[c & 15];
+    }
+  }
+  uri += "?immutable=1";
+  OpenOutcome outcome = OpenOutcome::Failed;
+  for (const auto& [name, flags] : {std::pair{file, SQLITE_OPEN_READONLY},
+                                     std::pair{uri, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI}}) {
+    if (sqlite3_open_v2(name.c_str(), &db_, flags, nullptr) == SQLITE_OK) {
+      sqlite3_extended_result_codes(db_, 1);
+      outcome = CheckAndLoad(file, problem, true);
+    } else {
+      problem = ErrorText();
+    }
+    CloseDatabase();
+    if (outcome == OpenOutcome::Opened) return outcome;
+    values.clear();
+  }
+  return outcome;
+}
+
+OpenOutcome Store::CheckAndLoad(const std::string& file, std::string& problem, bool readOnly) {
   auto failed = [&](int rc) {
     problem = ErrorText();
     return Classify(rc);
@@ -323,8 +360,8 @@ OpenOutcome Store::CheckAndLoad(const std::string& file, std::string& problem) {
     }
   }
 
-  ConfigureJournal();
-  if (fresh) {
+  if (!readOnly) ConfigureJournal();
+  if (fresh && !readOnly) {
     rc = sqlite3_exec(db_, CreateSchemaSql().c_str(), nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) {
       OpenOutcome outcome = failed(rc);
@@ -343,8 +380,13 @@ OpenOutcome Store::CheckAndLoad(const std::string& file, std::string& problem) {
       {&erase_, "DELETE FROM settings WHERE key = ?1"},
       {&eraseAll_, "DELETE FROM settings"},
   };
-  for (const auto& [statement, sql] : statements)
-    if ((rc = Prepare(*statement, sql)) != SQLITE_OK) return failed(rc);
+  if (!readOnly)
+    for (const auto& [statement, sql] : statements)
+      if ((rc = Prepare(*statement, sql)) != SQLITE_OK) return failed(rc);
+  if (fresh) {
+    values.clear();
+    return OpenOutcome::Opened;
+  }
 
   Statement load;
   if ((rc = Prepare(load, "SELECT key, kind, value FROM settings")) != SQLITE_OK) return failed(rc);
@@ -366,10 +408,12 @@ OpenOutcome Store::CheckAndLoad(const std::string& file, std::string& problem) {
         continue;
       }
       values.emplace(std::move(key), static_cast<int32_t>(v));
-    } else if (kind == kFloatKind && (type == SQLITE_FLOAT || type == SQLITE_NULL)) {
-      values.emplace(std::move(key), type == SQLITE_NULL
-                                         ? std::numeric_limits<float>::quiet_NaN()
-                                         : static_cast<float>(sqlite3_column_double(row, 2)));
+    } else if (kind == kFloatKind && type == SQLITE_FLOAT &&
+               std::isfinite(static_cast<float>(sqlite3_column_double(row, 2)))) {
+      // Nothing that is not a number enters the game from the file (SQLite
+      // keeps a NaN as NULL, and a double beyond the float range would load
+      // as infinity).
+      values.emplace(std::move(key), static_cast<float>(sqlite3_column_double(row, 2)));
     } else if (kind == kStringKind && type == SQLITE_TEXT) {
       values.emplace(std::move(key), ColumnString(row, 2));
     } else {
@@ -409,6 +453,25 @@ bool Store::Open(const std::string& directory) {
     return false;
   }
   const std::string file = absolute.lexically_normal().string();
+
+  // A directory (or file) that cannot be written: play with what is saved,
+  // and say once that nothing will be kept. (As root, access() says yes
+  // except on a read-only file system, which is the case that matters then.)
+  const std::string dir = absolute.parent_path().string();
+  const bool exists = fs::exists(absolute, error);
+  if (access(dir.c_str(), W_OK) != 0 || (exists && access(file.c_str(), W_OK) != 0)) {
+    std::string problem;
+    if (exists && LoadReadOnly(file, problem) != OpenOutcome::Opened) {
+      Log::ErrorF("settings store: ", file, " cannot be read (", problem, ") and its directory is read-only; ",
+                  "the file is left as it is and play goes on with defaults, kept in memory only this run");
+    } else {
+      Log::ErrorF("settings store: ", dir, " is read-only: playing with the ", values.size(),
+                  " saved settings; changes will not be kept this run");
+    }
+    readOnly = true;
+    path = file;
+    return exists;
+  }
 
   std::string problem;
   OpenOutcome outcome = OpenDatabase(file, problem);
@@ -460,6 +523,12 @@ int Store::WriteKey(const std::string& key) {
 
 void Store::Save(bool report) {
   if (!HasPending()) return;
+  // Said once at the opening: a read-only store keeps its changes in memory.
+  if (readOnly) {
+    dirty.clear();
+    clearFile = false;
+    return;
+  }
   if (!db_) {
     dirty.clear();
     clearFile = false;
@@ -486,6 +555,12 @@ void Store::Save(bool report) {
 }
 
 void Store::CloseFile(bool report) {
+  if (readOnly) {
+    readOnly = false;
+    path.clear();
+    dirty.clear();
+    clearFile = false;
+  }
   if (!db_) return;
   Save(report);
   if (HasPending() && report)
@@ -502,6 +577,7 @@ void Store::CloseFile(bool report) {
 bool SettingsStore::Open(const std::string& directory) { return Instance().Open(directory); }
 void SettingsStore::Close() { Instance().CloseFile(true); }
 bool SettingsStore::IsOpen() { return Instance().IsOpen(); }
+bool SettingsStore::IsReadOnly() { return Instance().readOnly; }
 std::string SettingsStore::Path() { return Instance().path; }
 
 int32_t SettingsStore::GetInt(const std::string& key, int32_t defaultValue) {
@@ -529,7 +605,13 @@ std::optional<SettingValue> SettingsStore::Peek(const std::string& key) {
 }
 
 void SettingsStore::SetInt(const std::string& key, int32_t value) { Instance().Set(key, value); }
-void SettingsStore::SetFloat(const std::string& key, float value) { Instance().Set(key, value); }
+void SettingsStore::SetFloat(const std::string& key, float value) {
+  if (!std::isfinite(value)) {
+    Log::ErrorF("settings store: ", key, " takes only finite numbers, not ", value, "; it keeps its value");
+    return;
+  }
+  Instance().Set(key, value);
+}
 void SettingsStore::SetString(const std::string& key, std::string value) {
   Instance().Set(key, std::move(value));
 }

@@ -34,6 +34,9 @@ class SettingsStore {
   // memory. Safe to call when nothing is open.
   static void Close();
   static bool IsOpen();
+  // Opened from a directory that cannot be written: the saved values are read,
+  // changes stay in memory and are not kept.
+  static bool IsReadOnly();
   // The absolute path of the open file; empty when in memory only.
   static std::string Path();
 
@@ -45,6 +48,7 @@ class SettingsStore {
   static std::optional<SettingValue> Peek(const std::string& key);
 
   static void SetInt(const std::string& key, int32_t value);
+  // A value that is not finite is refused with a log line.
   static void SetFloat(const std::string& key, float value);
   static void SetString(const std::string& key, std::string value);
 

@@ -150,7 +150,8 @@ void LevelManager::GameTimer() {
   GameManager& session = GameManager::Instance();
   const bool playing = session.GameStatus != kLoose && Objectives > 0;
   if (LevelTime >= 0.0f && playing) LevelTime -= 1.0f;
-  const auto whole = static_cast<int32_t>(std::trunc(LevelTime));
+  // The clock shows no time below nothing, whatever the field holds.
+  const int32_t whole = std::max(0, Mathf::TruncToInt(LevelTime));
   Text& clock = *Game_Elements.Timer_txt;
   clock.text = FormatClock(whole);
   if (LevelTime > 0.0f && LevelTime <= 15.0f) {

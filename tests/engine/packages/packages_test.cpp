@@ -224,6 +224,14 @@ TEST_F(PackagesTest, ClosedSplineGoesRoundThroughItsPoints) {
   EXPECT_GT(length, 56.0f);  // at least the inscribed square
   EXPECT_LT(length, 70.0f);
   EXPECT_NEAR(Vector3::Distance(path->PointAtDistance(length + 1.0f), path->PointAtDistance(1.0f)), 0.0f, 1e-3f);
+
+  // A distance that is not a number (a car driven by an infinite time scale)
+  // once became segment INT_MIN; any input gives a point on the path.
+  for (float d : {std::nanf(""), INFINITY, -INFINITY, 3e38f, -3e38f}) {
+    const Vector3 p = path->PointAtDistance(d);
+    EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z)) << d;
+    EXPECT_TRUE(std::isfinite(path->Evaluate(d).x)) << d;
+  }
 }
 
 TEST_F(PackagesTest, OrbitCameraKeepsWithinItsVerticalLimits) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
 
 #include "engine/core/engine.h"
@@ -67,6 +68,24 @@ TEST_F(ParticleTest, EmitsAtItsRateUpToTheBudgetAndLowersToANewBudget) {
   EXPECT_EQ(ps->particleCount(), 5);
   ps->Clear();
   EXPECT_EQ(ps->particleCount(), 0);
+}
+
+// A step 2^24 times a loop's duration once spun forever: the slice no longer
+// shrank what was left of the step.
+TEST_F(ParticleTest, AnyStepFinishesAndAStepThatIsNotANumberIsIgnored) {
+  ParticleSystem* ps = Jet({0, 0, 0}, Vector3::forward());
+  ps->collision.enabled = false;
+  ps->main.duration = 0.5f;
+  ps->main.looping = true;
+  for (float step : {1e7f, 1e10f, 3e38f}) {
+    ps->Simulate(step);
+    EXPECT_TRUE(ps->isPlaying()) << step;
+    EXPECT_LE(ps->particleCount(), ps->main.maxParticles) << step;
+  }
+  const int before = ps->particleCount();
+  for (float step : {std::nanf(""), INFINITY, -1.0f}) ps->Simulate(step);
+  EXPECT_EQ(ps->particleCount(), before);
+  for (const Vector3& p : ps->positions()) EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z));
 }
 
 TEST_F(ParticleTest, BurstsGravityColourAndScaledTime) {

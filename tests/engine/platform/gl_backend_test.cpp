@@ -8,6 +8,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/core/game_object.h"
+#include "engine/core/scene.h"
 #include "engine/input/input.h"
 #include "engine/platform/font.h"
 #include "engine/platform/gl_backend.h"
@@ -172,6 +173,35 @@ TEST_F(GlFixture, LitCubeUnderTheSunIsBrighterOnItsSunnySideAndScreenshotIsAPng)
   std::remove(path.c_str());
   EXPECT_FALSE(gl->Screenshot("/nonexistent-dir/x.png", error));
   EXPECT_NE(error.find("/nonexistent-dir/x.png"), std::string::npos);
+}
+
+// A headless run draws only for screenshots: the copies of each unloaded
+// scene once stayed until every 60th drawn frame.
+TEST_F(GlFixture, ASceneLoadReleasesTheCopiesOfTheSceneBefore) {
+  SceneManager::ClearBuildList();
+  SceneManager::Register(0, "Cubes", [](Scene&) {
+    GameObject* camera = GameObject::Create("Camera");
+    camera->transform()->SetPosition({0, 0, -8});
+    camera->AddComponent<Camera>();
+    for (int i = 0; i < 5; ++i) {
+      GameObject* cube = GameObject::Create("Cube");
+      cube->transform()->SetPosition({static_cast<float>(i) - 2.0f, 0, 0});
+      cube->AddComponent<MeshFilter>()->sharedMesh = Mesh::CreateCube({0.5f, 0.5f, 0.5f});
+      cube->AddComponent<MeshRenderer>()->SetSharedMaterial(Material::Create("Grey"));
+    }
+  });
+  ASSERT_TRUE(SceneManager::LoadScene(0));
+  engine->Frame();
+  engine->Frame();
+  const std::size_t oneScene = gl->cachedCopies();
+  EXPECT_GE(oneScene, 5u);
+  for (int load = 0; load < 6; ++load) {
+    ASSERT_TRUE(SceneManager::LoadScene(0));
+    engine->Frame();
+    engine->Frame();
+    EXPECT_EQ(gl->cachedCopies(), oneScene) << "after load " << load;
+  }
+  SceneManager::ClearBuildList();
 }
 
 TEST_F(GlFixture, SdlEventsReachTheInputSystem) {

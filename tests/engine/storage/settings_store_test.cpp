@@ -147,8 +147,6 @@ TEST_F(SettingsStoreTest, EveryKindAndOddKeysSurviveReopenExactly) {
       {"Music", 0.1f},
       {"negative zero", -0.0f},
       {"denormal", std::numeric_limits<float>::denorm_min()},
-      {"infinity", -std::numeric_limits<float>::infinity()},
-      {"nan", std::numeric_limits<float>::quiet_NaN()},
       {"DAILY_BONUS_LAST_TIME_", std::string("2024-03-01T10:00:00")},
       {"empty string", std::string()},
       {"it's \"quoted\"", std::string("O'Neil said \"hi\"")},
@@ -440,12 +438,30 @@ TEST_F(SettingsStoreTest, HandEditedRowsThatDoNotFitAreSkipped) {
       "CREATE TABLE settings (key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, value) WITHOUT ROWID;"
       "PRAGMA user_version = 1;"
       "INSERT INTO settings VALUES ('coins', 0, 250), ('text as int', 0, 'x'),"
-      " ('too big', 0, 4294967296), ('unknown kind', 9, 1);");
+      " ('too big', 0, 4294967296), ('unknown kind', 9, 1),"
+      // A NaN is kept as NULL; 1e300 would load as infinity.
+      " ('Music', 1, NULL), ('Sound', 1, 1e300), ('Sound2', 1, 0.5);");
   ASSERT_TRUE(SettingsStore::Open(dir_.string()));
-  EXPECT_EQ(SettingsStore::Keys(), std::vector<std::string>{"coins"});
+  EXPECT_EQ(SettingsStore::Keys(), (std::vector<std::string>{"Sound2", "coins"}));
   EXPECT_EQ(SettingsStore::GetInt("coins"), 250);
-  EXPECT_TRUE(Log::RecentContains("ignored 3 unreadable entries"));
+  EXPECT_EQ(SettingsStore::GetFloat("Music", 1.0f), 1.0f);
+  EXPECT_TRUE(Log::RecentContains("ignored 5 unreadable entries"));
   EXPECT_TRUE(DamagedFiles(dir_).empty());
+}
+
+TEST_F(SettingsStoreTest, ANumberThatIsNotFiniteIsRefusedAndTheKeyKeepsItsValue) {
+  ASSERT_TRUE(SettingsStore::Open(dir_.string()));
+  SettingsStore::SetFloat("Music", 0.25f);
+  for (float bad : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                    -std::numeric_limits<float>::infinity()}) {
+    SettingsStore::SetFloat("Music", bad);
+    SettingsStore::SetFloat("Sound", bad);
+  }
+  SettingsStore::Close();
+  ASSERT_TRUE(SettingsStore::Open(dir_.string()));
+  EXPECT_EQ(SettingsStore::GetFloat("Music"), 0.25f);
+  EXPECT_FALSE(SettingsStore::HasKey("Sound"));
+  EXPECT_TRUE(Log::RecentContains("Music takes only finite numbers"));
 }
 
 TEST_F(SettingsStoreTest, UnusableDirectoryLeavesAWorkingMemoryStore) {
