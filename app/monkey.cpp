@@ -69,6 +69,8 @@ struct ExpectedError {
 constexpr ExpectedError kExpectedErrors[] = {
     {"cannot open a web address in this run",
      "the monkey presses the menu's links; it hands them to no opener, so nothing leaves the machine"},
+    {"Activate Effect", "a power move's effect event writes this line at error level by design, on every move"},
+    {"Activate character Effect", "the same, for a power move's character effect"},
     {"no WeaponScript under PlayerMain",
      "a known fault being mended with the HUD: the weapon buttons stay clickable while a form switch plays; "
      "drop this entry when they no longer are"},
