@@ -13,6 +13,7 @@
 #include "engine/core/time.h"
 #include "engine/core/transform.h"
 #include "engine/physics/collider.h"
+#include "engine/physics/joint_world.h"
 #include "engine/physics/rigidbody.h"
 
 namespace ironshift {
@@ -165,6 +166,13 @@ struct PhysicsWorld::Impl {
     return &colliders[static_cast<std::size_t>(b.children[0])];
   }
   int32_t SlotOf(const ColliderRec* r) const { return static_cast<int32_t>(r - colliders.data()); }
+
+  btRigidBody* NativeBody(const Rigidbody& rb) {
+    const int32_t slot = rb.slot_.value;
+    if (slot < 0) return nullptr;
+    BodyRec& b = bodies[static_cast<std::size_t>(slot)];
+    return b.live && b.inWorld ? b.body.get() : nullptr;
+  }
 
   int32_t OwnerOf(const btCollisionObject* o) const {
     if (o->getUserIndex2() == kKindBody) return o->getUserIndex();
@@ -521,8 +529,9 @@ struct PhysicsWorld::Impl {
 
   // ---- step -----------------------------------------------------------------
 
-  void Step(float dt) {
+  void Step(float dt, physics_detail::JointSet* joints) {
     Sync();
+    if (joints) joints->BeforeStep();
     const Vector3 g = Physics::gravity;
     for (int32_t slot : bodyOrder) {
       BodyRec& b = bodies[static_cast<std::size_t>(slot)];
@@ -853,6 +862,8 @@ struct PhysicsWorld::Impl {
 PhysicsWorld::PhysicsWorld() : impl_(std::make_unique<Impl>()) { gActive = this; }
 
 PhysicsWorld::~PhysicsWorld() {
+  // Constraints hold bodies, so they leave first.
+  joints_.reset();
   for (auto& r : impl_->colliders)
     if (r.live) r.collider->slot_.value = -1;
   for (auto& b : impl_->bodies)
@@ -870,7 +881,7 @@ PhysicsWorld& PhysicsWorld::Get() {
   return Engine::Current().GetOrAddSystem<PhysicsWorld>();
 }
 
-void PhysicsWorld::OnFixedStep(float step) { impl_->Step(step); }
+void PhysicsWorld::OnFixedStep(float step) { impl_->Step(step, joints_.get()); }
 
 void PhysicsWorld::SyncTransforms() { impl_->Sync(); }
 
@@ -1147,6 +1158,7 @@ void PhysicsWorld::RemoveBody(Rigidbody* rb) {
   int32_t slot = rb->slot_.value;
   if (slot < 0) return;
   auto& b = impl_->bodies[static_cast<std::size_t>(slot)];
+  if (joints_) joints_->BodyLeaving(b.body.get());
   rb->velocity_ = FromBt(b.body->getLinearVelocity());
   rb->angularVelocity_ = FromBt(b.body->getAngularVelocity());
   if (b.inWorld) impl_->world.removeRigidBody(b.body.get());
@@ -1228,5 +1240,17 @@ bool PhysicsWorld::BodySleeping(const Rigidbody* rb) const {
   return !impl_->bodies[static_cast<std::size_t>(rb->slot_.value)].body->isActive();
 }
 void PhysicsWorld::WakeBody(Rigidbody* rb) { impl_->bodies[static_cast<std::size_t>(rb->slot_.value)].body->activate(true); }
+
+namespace physics_detail {
+
+btDiscreteDynamicsWorld& Native::World(PhysicsWorld& world) { return world.impl_->world; }
+
+btRigidBody* Native::Body(PhysicsWorld& world, const Rigidbody& rb) { return world.impl_->NativeBody(rb); }
+
+JointSet* Native::Joints(PhysicsWorld& world) { return world.joints_.get(); }
+
+void Native::SetJoints(PhysicsWorld& world, std::unique_ptr<JointSet> joints) { world.joints_ = std::move(joints); }
+
+}  // namespace physics_detail
 
 }  // namespace ironshift

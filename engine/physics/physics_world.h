@@ -15,6 +15,11 @@ namespace ironshift {
 class Collider;
 class Rigidbody;
 
+namespace physics_detail {
+class JointSet;
+struct Native;
+}  // namespace physics_detail
+
 // The nearest hit of one segment of a batch.
 struct SegmentHit {
   int32_t segment = 0;
@@ -62,6 +67,7 @@ class PhysicsWorld final : public EngineSystem {
  private:
   friend class Collider;
   friend class Rigidbody;
+  friend struct physics_detail::Native;
   struct Impl;
 
   void AddCollider(Collider* c);
@@ -83,6 +89,8 @@ class PhysicsWorld final : public EngineSystem {
   void WakeBody(Rigidbody* rb);
 
   std::unique_ptr<Impl> impl_;
+  // Made by the first joint.
+  std::unique_ptr<physics_detail::JointSet> joints_;
 };
 
 }  // namespace ironshift
