@@ -148,9 +148,22 @@ void AudioMixer::Render(float* out, int frames) {
     const int clipChannels = clip.channels();
     const double step = static_cast<double>(clip.frequency()) / sampleRate_ * std::max(0.0f, v.params.pitch);
     const float gain = v.params.mute ? 0.0f : v.params.volume * v.scale * v.attenuation * masterVolume_;
-    // A balance: the far side fades out, the near side stays whole.
-    const float left = v.pan > 0.0f ? 1.0f - v.pan : 1.0f;
-    const float right = v.pan < 0.0f ? 1.0f + v.pan : 1.0f;
+    // The near ear hears the sound whole; the far one, shaded by the head,
+    // keeps part of it even for a sound straight to the side.
+    constexpr float kFarSide = 0.3f;
+    const float left = v.pan > 0.0f ? 1.0f - (1.0f - kFarSide) * v.pan : 1.0f;
+    const float right = v.pan < 0.0f ? 1.0f + (1.0f - kFarSide) * v.pan : 1.0f;
+    if (gain <= 0.0f) {
+      // Out of earshot: the voice moves on without being mixed.
+      v.position += step * frames;
+      if (v.position >= clipFrames) {
+        if (v.params.loop)
+          v.position = std::fmod(v.position, static_cast<double>(clipFrames));
+        else
+          v.id = 0;
+      }
+      continue;
+    }
     bool ended = false;
     for (int f = 0; f < frames && !ended; ++f) {
       const int i = static_cast<int>(v.position);

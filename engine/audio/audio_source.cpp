@@ -6,8 +6,9 @@
 #include <vector>
 
 #include "engine/audio/audio_system.h"
-#include "engine/core/log.h"
 #include "engine/core/game_object.h"
+#include "engine/core/log.h"
+#include "engine/core/transform.h"
 
 namespace ironshift {
 namespace {
@@ -26,6 +27,15 @@ AudioMixer* MixerIfRunning() {
   return s ? &s->mixer() : nullptr;
 }
 
+// Takes its object away once its source has fallen silent.
+class OneShotAudio final : public Behaviour {
+ public:
+  void Update() override {
+    auto* source = gameObject()->GetComponent<AudioSource>();
+    if (!source || !source->isPlaying()) Destroy(gameObject());
+  }
+};
+
 const bool kListenerGlobal = [] {
   RegisterGlobal("AudioListener", [](Describer& d) {
     d.Property<float>("volume", [] { return AudioListener::volume(); }, [](float v) { AudioListener::SetVolume(v); });
@@ -42,6 +52,7 @@ AudioSource::AudioSource(const AudioSource& other)
       spatialBlend(other.spatialBlend),
       minDistance(other.minDistance),
       maxDistance(other.maxDistance),
+      rolloffMode(other.rolloffMode),
       clip_(other.clip_),
       volume_(other.volume_),
       pitch_(other.pitch_),
@@ -51,6 +62,44 @@ AudioSource::AudioSource(const AudioSource& other)
 
 void AudioSource::PushParams() const {
   if (AudioMixer* m = MixerIfRunning()) m->SetOwnerParams(handle(), {volume_, pitch_, loop_, mute_, ignoreListenerPause_});
+}
+
+void AudioSource::PushSpatial() const {
+  if (spatialBlend <= 0.0f) return;
+  AudioMixer* m = MixerIfRunning();
+  if (!m) return;
+  float attenuation = 1.0f;
+  float pan = 0.0f;
+  if (AudioListener* listener = AudioListener::current()) {
+    const Vector3 to = transform()->position() - listener->transform()->position();
+    const float distance = to.magnitude();
+    const float nearest = std::isfinite(minDistance) ? std::max(1e-3f, minDistance) : 1.0f;
+    const float farthest = std::isfinite(maxDistance) ? std::max(nearest, maxDistance) : nearest;
+    if (rolloffMode == AudioRolloffMode::Linear)
+      attenuation = farthest > nearest ? std::clamp((farthest - distance) / (farthest - nearest), 0.0f, 1.0f)
+                                       : (distance <= nearest ? 1.0f : 0.0f);
+    else
+      attenuation = nearest / std::clamp(distance, nearest, farthest);
+    if (distance > 1e-4f) pan = Vector3::Dot(listener->transform()->right(), to / distance);
+  }
+  const float blend = std::clamp(spatialBlend, 0.0f, 1.0f);
+  m->SetOwnerSpatial(handle(), 1.0f + (attenuation - 1.0f) * blend, pan * blend);
+}
+
+void AudioSource::PlayClipAtPoint(std::shared_ptr<AudioClip> clip, const Vector3& position, float volume,
+                                  float minDistance) {
+  if (!clip) return;
+  GameObject* go = GameObject::Create("One shot audio");
+  go->SetActive(false);
+  go->transform()->SetPosition(position);
+  auto* source = go->AddComponent<AudioSource>();
+  source->SetClip(clip);
+  source->SetVolume(volume);
+  source->spatialBlend = 1.0f;
+  source->minDistance = minDistance;
+  source->playOnAwake = true;
+  go->AddComponent<OneShotAudio>();
+  go->SetActive(true);
 }
 
 void AudioSource::SetClip(std::shared_ptr<AudioClip> clip) {
@@ -102,6 +151,8 @@ void AudioSource::Play() {
   voice_ = mixer.Play(clip_, handle(), {volume_, pitch_, loop_, mute_, ignoreListenerPause_}, false, 1.0f,
                       static_cast<double>(pendingTime_) * clip_->frequency());
   pendingTime_ = 0.0f;
+  // From its first sample, not from the next frame's update.
+  PushSpatial();
 }
 
 void AudioSource::Stop() {
@@ -129,6 +180,7 @@ void AudioSource::PlayOneShot(std::shared_ptr<AudioClip> clip, float volumeScale
   }
   AudioSystem::Get().mixer().Play(std::move(clip), handle(), {volume_, pitch_, false, mute_, ignoreListenerPause_},
                                   true, std::isfinite(volumeScale) ? volumeScale : 0.0f);
+  PushSpatial();
 }
 
 bool AudioSource::isPlaying() const {
@@ -177,6 +229,7 @@ void AudioSource::Describe(Describer& d) {
   d.Field("spatialBlend", spatialBlend);
   d.Field("minDistance", minDistance);
   d.Field("maxDistance", maxDistance);
+  d.Field("rolloffMode", rolloffMode);
   d.Property("isPlaying", &AudioSource::isPlaying);
   d.Property("time", &AudioSource::time, &AudioSource::SetTime);
   d.Operation("Play", &AudioSource::Play);

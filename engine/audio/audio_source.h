@@ -5,8 +5,13 @@
 
 #include "engine/audio/audio_clip.h"
 #include "engine/core/component.h"
+#include "engine/math/vector3.h"
 
 namespace ironshift {
+
+// How a spatial source fades past its minDistance: as minDistance / distance
+// (held from maxDistance on), or in a straight line to silence at maxDistance.
+IRONSHIFT_ENUM(AudioRolloffMode, Logarithmic, Linear);
 
 // Plays a clip from its object, and one-shots over it. Settings reach the
 // sound that is playing at once, so they are properties.
@@ -33,11 +38,19 @@ class AudioSource : public Behaviour {
 
   // Plays the clip each time the source is enabled.
   bool playOnAwake = true;
-  // 0 is heard the same everywhere; 1 fades with distance from the listener
-  // (full up to minDistance, then minDistance / distance, held from maxDistance).
+  // 0 is heard the same everywhere; 1 is heard from where it is: it fades
+  // with distance from the listener (full up to minDistance, then by
+  // rolloffMode) and sits to the listener's left or right.
   float spatialBlend = 0.0f;
   float minDistance = 1.0f;
   float maxDistance = 500.0f;
+  AudioRolloffMode rolloffMode = AudioRolloffMode::Logarithmic;
+
+  // The clip once, heard from a point in the world, on a source of its own
+  // that goes when the clip ends: what is left of an explosion outlives what
+  // exploded. minDistance sets how far it carries at full strength.
+  static void PlayClipAtPoint(std::shared_ptr<AudioClip> clip, const Vector3& position, float volume = 1.0f,
+                              float minDistance = 5.0f);
 
   // Starts the clip from the beginning (or from the time set while stopped).
   void Play();
@@ -63,7 +76,10 @@ class AudioSource : public Behaviour {
   void Describe(Describer& d) override;
 
  private:
+  friend class AudioSystem;
   void PushParams() const;
+  // Distance fall-off and pan as heard by the current listener now.
+  void PushSpatial() const;
 
   std::shared_ptr<AudioClip> clip_;
   float volume_ = 1.0f;

@@ -45,25 +45,11 @@ void AudioSystem::Advance(float unscaledDelta) {
 }
 
 void AudioSystem::UpdateSpatial() {
-  AudioListener* listener = AudioListener::current();
   std::vector<ObjectHandle> seen;
   for (const VoiceInfo& v : mixer_.Voices()) {
     if (std::find(seen.begin(), seen.end(), v.owner) != seen.end()) continue;
     seen.push_back(v.owner);
-    auto* source = dynamic_cast<AudioSource*>(v.owner.Resolve());
-    if (!source || source->spatialBlend <= 0.0f) continue;
-    float attenuation = 1.0f;
-    float pan = 0.0f;
-    if (listener) {
-      const Vector3 to = source->transform()->position() - listener->transform()->position();
-      const float distance = to.magnitude();
-      const float minDistance = std::max(1e-3f, source->minDistance);
-      const float maxDistance = std::max(minDistance, source->maxDistance);
-      attenuation = minDistance / std::clamp(distance, minDistance, maxDistance);
-      if (distance > 1e-4f) pan = Vector3::Dot(listener->transform()->right(), to / distance);
-    }
-    const float blend = std::clamp(source->spatialBlend, 0.0f, 1.0f);
-    mixer_.SetOwnerSpatial(v.owner, 1.0f + (attenuation - 1.0f) * blend, pan * blend);
+    if (auto* source = dynamic_cast<AudioSource*>(v.owner.Resolve())) source->PushSpatial();
   }
 }
 

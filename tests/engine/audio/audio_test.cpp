@@ -13,6 +13,8 @@
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
 #include "engine/core/time.h"
+#include "engine/core/transform.h"
+#include "engine/math/quaternion.h"
 
 namespace ironshift {
 namespace {
@@ -204,8 +206,65 @@ TEST_F(AudioTest, SpatialSourcesFadeWithDistanceAndPan) {
   EXPECT_NEAR(voices[0].gain, 0.25f, 1e-3f);
   std::vector<float> out(2 * 16);
   mixer().Render(out.data(), 16);
-  EXPECT_NEAR(out[0], 0.0f, 1e-4f);        // left: the far side
-  EXPECT_NEAR(out[1], 0.5f * 0.25f, 1e-4f);  // right
+  EXPECT_NEAR(out[0], 0.3f * 0.5f * 0.25f, 1e-4f);  // left: the far side, shaded
+  EXPECT_NEAR(out[1], 0.5f * 0.25f, 1e-4f);         // right
+}
+
+TEST_F(AudioTest, WorldSoundsAreHeardFromWhereTheyAreFromTheirFirstSample) {
+  GameObject* ears = GameObject::Create("Camera");
+  ears->AddComponent<AudioListener>();
+  // The listener looks back along -z, so +x lies to its left.
+  ears->transform()->SetRotation(Quaternion::Euler(0, 180, 0));
+  struct Case {
+    AudioRolloffMode rolloff;
+    Vector3 at;
+    float gain;
+    float left, right;  // of the voice's level
+  };
+  const Case cases[] = {
+      {AudioRolloffMode::Logarithmic, {0, 0, -1}, 1.0f, 1.0f, 1.0f},     // within minDistance, in front
+      {AudioRolloffMode::Logarithmic, {20, 0, 0}, 0.1f, 1.0f, 0.3f},     // far to the left
+      {AudioRolloffMode::Logarithmic, {0, 0, 900}, 0.004f, 1.0f, 1.0f},  // behind, held at maxDistance
+      {AudioRolloffMode::Linear, {-52, 0, 0}, 0.5f, 0.3f, 1.0f},         // halfway to silence, to the right
+      {AudioRolloffMode::Linear, {0, 110, 0}, 0.0f, 1.0f, 1.0f},         // past maxDistance
+  };
+  for (const Case& c : cases) {
+    AudioSource* s = Source("Bang", Level("Bang", 1.0f, 0.5f));
+    s->spatialBlend = 1.0f;
+    s->minDistance = 2.0f;
+    s->maxDistance = c.rolloff == AudioRolloffMode::Linear ? 102.0f : 500.0f;
+    s->rolloffMode = c.rolloff;
+    s->transform()->SetPosition(c.at);
+    // No frame between the start and the first samples the device takes.
+    s->PlayOneShot(s->clip());
+    auto voices = mixer().Voices();
+    ASSERT_EQ(voices.size(), 1u);
+    EXPECT_NEAR(voices[0].gain, c.gain, 1e-3f) << c.at.x << " " << c.at.y << " " << c.at.z;
+    std::vector<float> out(2 * 4);
+    mixer().Render(out.data(), 4);
+    EXPECT_NEAR(out[0], 0.5f * c.gain * c.left, 1e-4f) << c.at.x << " " << c.at.z;
+    EXPECT_NEAR(out[1], 0.5f * c.gain * c.right, 1e-4f) << c.at.x << " " << c.at.z;
+    s->Stop();
+  }
+}
+
+TEST_F(AudioTest, AClipPlayedAtAPointOutlivesWhatMadeItAndCleansUp) {
+  GameObject* ears = GameObject::Create("Camera");
+  ears->AddComponent<AudioListener>();
+  AudioSource::PlayClipAtPoint(Level("Boom", 0.5f), {30, 0, 0}, 0.8f, 10.0f);
+  engine.Frame();
+  auto voices = mixer().Voices();
+  ASSERT_EQ(voices.size(), 1u);
+  EXPECT_EQ(voices[0].clipName, "Boom");
+  EXPECT_NEAR(voices[0].gain, 0.8f * 10.0f / 30.0f, 1e-3f);
+  auto* source = dynamic_cast<AudioSource*>(voices[0].owner.Resolve());
+  ASSERT_NE(source, nullptr);
+  Ref<GameObject> holder(source->gameObject());
+  Run(0.3f);
+  EXPECT_TRUE(holder);
+  Run(0.4f);
+  EXPECT_FALSE(holder) << "the source outlived its clip";
+  EXPECT_EQ(mixer().voiceCount(), 0);
 }
 
 TEST_F(AudioTest, DescribedStateReadsAndSetsByName) {
