@@ -1,7 +1,10 @@
 #include "content/assets/asset_library.h"
 
+#include <algorithm>
 #include <map>
 #include <mutex>
+
+#include "engine/core/log.h"
 
 namespace ironshift {
 namespace {
@@ -9,17 +12,34 @@ namespace {
 const std::vector<std::string> kTextures = {"asphalt",       "pavement",     "concrete",        "grass",
                                             "water",         "roof",         "facade_office",   "facade_brick",
                                             "facade_concrete", "ui_round",   "ui_panel"};
-const std::vector<std::string> kSounds = {"click",        "ding",          "coin",          "blast",
-                                          "shot",         "engine_loop",   "footstep",      "splash",
-                                          "whoosh",       "level_complete", "level_failed", "music_gameplay",
-                                          "music_menu"};
 
 struct Library {
   std::map<std::string, std::shared_ptr<Texture2D>, std::less<>> textures;
   std::map<std::string, std::shared_ptr<Material>, std::less<>> materials;
-  // Clips are found by name while alive; the library keeps them so.
-  std::vector<std::shared_ptr<AudioClip>> clips;
 };
+
+// Clips are found by name while alive; the library keeps them so. Sounds
+// are made on a scene-building worker as well as on the main thread.
+struct SoundShelf {
+  std::mutex lock;
+  std::map<std::string, std::shared_ptr<AudioClip>, std::less<>> clips;
+};
+
+SoundShelf& Shelf() {
+  static SoundShelf shelf;
+  return shelf;
+}
+
+void InstallSoundFinder() {
+  AudioClip::SetLibraryFinder([](std::string_view name) -> std::shared_ptr<AudioClip> {
+    const auto& names = SoundLibraryNames();
+    if (std::find(names.begin(), names.end(), name) == names.end()) return nullptr;
+    return AssetLibrary::FindSound(name);
+  });
+}
+
+// Whoever links the library finds its sounds by name, built scene or not.
+const bool kSoundFinderInstalled = (InstallSoundFinder(), true);
 
 Library& Lib() {
   static Library lib;
@@ -31,10 +51,10 @@ Library& Lib() {
 void AssetLibrary::Build() {
   static std::once_flag once;
   std::call_once(once, [] {
+    (void)kSoundFinderInstalled;
     Library& lib = Lib();
     uint64_t k = 0;
     for (const std::string& name : kTextures) lib.textures[name] = MakeTexture(name, kSeed + ++k);
-    for (const std::string& name : kSounds) lib.clips.push_back(MakeSound(name, kSeed + ++k));
     auto material = [&](const std::string& name, const std::string& texture, Color color, float tile) {
       auto m = Material::Create(name);
       m->color = color;
@@ -78,6 +98,22 @@ std::vector<std::string> AssetLibrary::MaterialNames() {
   return out;
 }
 
-std::vector<std::string> AssetLibrary::SoundNames() { return kSounds; }
+std::vector<std::string> AssetLibrary::SoundNames() { return SoundLibraryNames(); }
+
+std::shared_ptr<AudioClip> AssetLibrary::FindSound(std::string_view name) {
+  SoundShelf& shelf = Shelf();
+  std::lock_guard guard(shelf.lock);
+  auto it = shelf.clips.find(name);
+  if (it != shelf.clips.end()) return it->second;
+  const auto& names = SoundLibraryNames();
+  const auto at = std::find(names.begin(), names.end(), name);
+  if (at == names.end()) {
+    Log::ErrorF("assets: no sound named '", name, "' in the library");
+    return nullptr;
+  }
+  auto clip = MakeSound(name, kSeed + 1000u + static_cast<uint64_t>(at - names.begin()));
+  shelf.clips.emplace(std::string(name), clip);
+  return clip;
+}
 
 }  // namespace ironshift

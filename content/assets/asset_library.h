@@ -21,13 +21,17 @@ namespace ironshift {
 // Materials: "Asphalt", "Pavement", "Concrete", "Grass", "Water" (transparent),
 // "Roof", "FacadeOffice", "FacadeBrick", "FacadeConcrete", "Painted" (white,
 // for vertex-coloured props), "Marking" (unlit white road paint).
-// Sounds (AudioClip::Find): see SoundNames().
+// Sounds: every name of SoundNames(), each made on its first request, from
+// FindSound or AudioClip::Find alike, and kept for the rest of the run.
 class AssetLibrary {
  public:
   static constexpr uint64_t kSeed = 0x1A0C5u;
 
-  // Makes everything on first call; later calls return at once.
+  // Makes the textures and materials on first call; later calls return at once.
   static void Build();
+  // The library's clip of that name, made now if it was not yet; null (and a
+  // line in the log) for a name the library does not have.
+  static std::shared_ptr<AudioClip> FindSound(std::string_view name);
   static std::shared_ptr<Texture2D> FindTexture(std::string_view name);
   static std::shared_ptr<Material> FindMaterial(std::string_view name);
   static std::vector<std::string> TextureNames();
@@ -38,5 +42,7 @@ class AssetLibrary {
 // The procedural pieces, exposed so tests can check determinism.
 std::shared_ptr<Texture2D> MakeTexture(std::string_view name, uint64_t seed);
 std::shared_ptr<AudioClip> MakeSound(std::string_view name, uint64_t seed);
+// The sounds MakeSound knows, in the library's order.
+const std::vector<std::string>& SoundLibraryNames();
 
 }  // namespace ironshift

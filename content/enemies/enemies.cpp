@@ -1,5 +1,6 @@
 #include "content/enemies/enemies.h"
 
+#include "content/assets/asset_library.h"
 #include "content/assets/scene_kit.h"
 #include "content/car/car.h"
 #include "content/city/city.h"
@@ -67,17 +68,6 @@ GameObject* Block(const char* name, Transform* parent, PrimitiveType shape, Vect
   o->AddComponent<MeshFilter>()->sharedMesh = Mesh::CreatePrimitive(shape);
   o->AddComponent<MeshRenderer>()->sharedMaterials = {paint};
   return o;
-}
-
-// A short decaying tone, so every sound is real audio without asset files.
-AudioClipPtr Tone(const char* name, float hz, float seconds) {
-  const int rate = 22050;
-  std::vector<float> samples(static_cast<std::size_t>(static_cast<float>(rate) * seconds));
-  for (std::size_t i = 0; i < samples.size(); ++i) {
-    const float t = static_cast<float>(i) / static_cast<float>(rate);
-    samples[i] = 0.4f * std::sin(6.2831853f * hz * t) * std::exp(-6.0f * t);
-  }
-  return AudioClip::Create(name, 1, rate, std::move(samples));
 }
 
 GameObject* Effect(const char* name, Transform* parent, Color c) {
@@ -311,11 +301,13 @@ void Turret(Transform* parent, Vector3 at, int index, Transform* target) {
   t->AddComponent<SetAutoAim>();
   AudioSource* source = t->AddComponent<AudioSource>();
   source->playOnAwake = false;
+  source->spatialBlend = 1.0f;
+  source->minDistance = 6.0f;
   AudioHandler* audio = t->AddComponent<AudioHandler>();
-  audio->fire = Tone("TurretFire", 220.0f, 0.1f);
-  audio->getHit = Tone("TurretHit", 120.0f, 0.2f);
-  audio->reload = Tone("TurretReload", 440.0f, 0.3f);
-  audio->outOfAmmo = Tone("TurretEmpty", 880.0f, 0.05f);
+  audio->fire = AssetLibrary::FindSound("shot_turret");
+  audio->getHit = AssetLibrary::FindSound("impact_metal");
+  audio->reload = AssetLibrary::FindSound("turret_reload");
+  audio->outOfAmmo = AssetLibrary::FindSound("dry_fire");
   ShootingSystem* shooting = t->AddComponent<ShootingSystem>();
   shooting->target = target;
   GameObject* head = Block("Head", t->transform(), PrimitiveType::Cube, {0, 1.5f, 0}, {1.2f, 0.8f, 1.2f}, steel);
@@ -473,7 +465,7 @@ void BuildEnemies(Scene& scene, const EnemyLayout& layout) {
   GameObject* deathSound = GameObject::Create("DeathSound", root->transform());
   AudioSource* death = deathSound->AddComponent<AudioSource>();
   death->playOnAwake = false;
-  death->SetClip(Tone("Death", 90.0f, 0.6f));
+  death->SetClip(AssetLibrary::FindSound("soldier_down"));
 
   GameObject* bullet = BulletTemplate();
   GameObject* melee = SoldierTemplate("MeleeSoldier", Patrol::EnemyType::Melee, false, bullet);

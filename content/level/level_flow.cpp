@@ -1,5 +1,6 @@
 #include "content/level/level_flow.h"
 
+#include "content/assets/asset_library.h"
 #include "content/assets/scene_kit.h"
 #include "content/city/city.h"
 
@@ -136,23 +137,6 @@ GameObject* Dialog(GameObject* canvas, const std::string& name, const std::strin
   return go;
 }
 
-AudioClipPtr Clip(const std::string& name, float seconds, std::function<float(float)> wave) {
-  if (AudioClipPtr found = AudioClip::Find(name)) return found;
-  return AudioClip::Synthesize(name, seconds, 1, 22050, [wave](float t, int) { return wave(t); });
-}
-
-float Tone(float t, float hz) { return std::sin(2.0f * kPi * hz * t); }
-
-// Notes one after the other, each fading out.
-AudioClipPtr Jingle(const std::string& name, std::vector<float> notes, float noteSeconds) {
-  return Clip(name, noteSeconds * static_cast<float>(notes.size()), [notes, noteSeconds](float t) {
-    auto i = static_cast<std::size_t>(t / noteSeconds);
-    if (i >= notes.size()) return 0.0f;
-    float local = t - static_cast<float>(i) * noteSeconds;
-    return 0.4f * Tone(t, notes[i]) * (1.0f - local / noteSeconds);
-  });
-}
-
 AudioSource* AddSource(GameObject* go, AudioClipPtr clip, bool loop, bool playOnAwake, float volume = 1.0f) {
   AudioSource* source = go->AddComponent<AudioSource>();
   source->SetClip(std::move(clip));
@@ -273,15 +257,17 @@ void MakeSoundManager() {
   for (const char* name : {"Music", "Unused", "Effects", "Result"})
     AddSource(GameObject::Create(name, go->transform()), nullptr, false, false);
   go->transform()->GetChild(SoundManager_Script::kMusicChannel)->gameObject()->GetComponent<AudioSource>()->SetLoop(true);
-  sounds->gpSound = Clip("gameplayMusic", 4.0f, [](float t) {
-    float beat = std::fmod(t, 0.5f);
-    return 0.15f * Tone(t, 110.0f) * (1.0f - beat * 1.6f);
-  });
-  sounds->buttonClick = Clip("click", 0.05f, [](float t) { return 0.5f * Tone(t, 1200.0f) * (1.0f - t * 20.0f); });
-  sounds->dingSound = Clip("ding", 0.4f, [](float t) { return 0.4f * Tone(t, 1568.0f) * (1.0f - t * 2.5f); });
-  sounds->countdown = Clip("countdown", 0.2f, [](float t) { return 0.4f * Tone(t, 880.0f) * (1.0f - t * 5.0f); });
-  sounds->levelComplete = AudioClip::Find("LevelCompleteJingle");
-  sounds->levelFail = AudioClip::Find("LevelFailedJingle");
+  sounds->gpSound = AssetLibrary::FindSound("music_gameplay");
+  sounds->buttonClick = AssetLibrary::FindSound("click");
+  sounds->dingSound = AssetLibrary::FindSound("ding");
+  sounds->blastsound = AssetLibrary::FindSound("blast");
+  sounds->engineSound = AssetLibrary::FindSound("engine_loop");
+  sounds->doorSound = AssetLibrary::FindSound("door");
+  sounds->boxDrop = AssetLibrary::FindSound("box_drop");
+  sounds->countdown = AssetLibrary::FindSound("countdown");
+  sounds->deathsound = AssetLibrary::FindSound("soldier_down");
+  sounds->levelComplete = AssetLibrary::FindSound("level_complete");
+  sounds->levelFail = AssetLibrary::FindSound("level_failed");
 }
 
 }  // namespace
@@ -398,22 +384,16 @@ void BuildLevelFlow(Scene& scene) {
   win->SetActive(false);
 
   // Sounds.
-  AudioClipPtr music = Clip("gameplayMusic", 4.0f, [](float t) {
-    float beat = std::fmod(t, 0.5f);
-    return 0.15f * Tone(t, 110.0f) * (1.0f - beat * 1.6f);
-  });
+  AudioClipPtr music = AssetLibrary::FindSound("music_gameplay");
   GameObject* background = GameObject::Create("BackgroundMusic", level->transform());
   AddSource(background, music, true, true, 0.5f);
   GameObject* fx = GameObject::Create("LevelSFX", level->transform());
   AudioSource* fxSource = AddSource(fx, nullptr, false, false);
   GameObject* countDown = GameObject::Create("CountDown", level->transform());
-  AddSource(countDown, Clip("countdownTicks", 1.0f, [](float t) {
-              return t < 0.12f ? 0.4f * Tone(t, 880.0f) * (1.0f - t / 0.12f) : 0.0f;
-            }),
-            true, true);
+  AddSource(countDown, AssetLibrary::FindSound("countdown"), true, true);
   countDown->SetActive(false);
-  AudioClipPtr completeJingle = Jingle("LevelCompleteJingle", {523.25f, 659.25f, 783.99f, 1046.5f}, 0.18f);
-  AudioClipPtr failedJingle = Jingle("LevelFailedJingle", {392.0f, 349.23f, 311.13f, 261.63f}, 0.25f);
+  AudioClipPtr completeJingle = AssetLibrary::FindSound("level_complete");
+  AudioClipPtr failedJingle = AssetLibrary::FindSound("level_failed");
 
   // The minimap follows the player once play begins.
   GameObject* minimapObject = GameObject::Create("Minimap", level->transform());

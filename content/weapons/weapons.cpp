@@ -1,5 +1,6 @@
 #include "content/weapons/weapons.h"
 
+#include "content/assets/asset_library.h"
 #include "content/assets/scene_kit.h"
 
 #include <memory>
@@ -84,15 +85,6 @@ Button* ClickButton(GameObject* panel, const std::string& name, Vector2 pos, Col
   return button;
 }
 
-AudioClipPtr Clip(const std::string& name, float seconds, float hz, float noise) {
-  if (AudioClipPtr found = AudioClip::Find(name)) return found;
-  // A tone with a rough edge: enough for a shot, a hiss or a hum.
-  return AudioClip::Synthesize(name, seconds, 1, 22050, [hz, noise](float t, int) {
-    const float rough = std::sin(t * 7919.0f) * std::sin(t * 104729.0f);
-    return 0.3f * ((1.0f - noise) * std::sin(2.0f * kPi * hz * t) + noise * rough);
-  });
-}
-
 std::shared_ptr<Material> Glow(const std::string& name, Color color) {
   auto material = Material::Create(name, "Unlit");
   material->color = color;
@@ -135,7 +127,7 @@ GameObject* BoltTemplate() {
   return bolt;
 }
 
-GameObject* ExplosionTemplate(const std::string& name, Color color) {
+GameObject* ExplosionTemplate(const std::string& name, Color color, const char* clip) {
   GameObject* boom = GameObject::CreateTemplate(name);
   ParticleSystem* ps = Particles(boom, 0.0f, 0.8f, 6.0f, 1.2f, color, true);
   ps->main.looping = false;
@@ -143,8 +135,10 @@ GameObject* ExplosionTemplate(const std::string& name, Color color) {
   ps->emission.bursts.push_back({0.0f, 40});
   ps->shape.shapeType = ParticleSystemShapeType::Sphere;
   AudioSource* sound = boom->AddComponent<AudioSource>();
-  sound->SetClip(Clip(name + "Sound", 0.6f, 60.0f, 0.8f));
+  sound->SetClip(AssetLibrary::FindSound(clip));
   sound->playOnAwake = true;
+  sound->spatialBlend = 1.0f;
+  sound->minDistance = 8.0f;
   boom->AddComponent<TimedDestroy>()->lifetime = 2.5f;
   return boom;
 }
@@ -181,7 +175,7 @@ ParticleSystem* Laser(GameObject* parent) {
   hit->damage = 3;
   hit->ignoreTag = "Player";
   AudioSource* hum = beam->AddComponent<AudioSource>();
-  hum->SetClip(Clip("LaserHum", 1.0f, 220.0f, 0.2f));
+  hum->SetClip(AssetLibrary::FindSound("laser_hum"));
   hum->SetLoop(true);
   hum->playOnAwake = false;
   return laser;
@@ -215,7 +209,8 @@ WeaponScript* ArmForm(GameObject* form, const char* name, Vector3 at, GameObject
 
 void ArmRobot(GameObject* robot, GameObject* bolt, GameObject* missile, GameObject* fireButton) {
   WeaponScript* gun = ArmForm(robot, "RobotGun", {0, 1.5f, 0.6f}, bolt, missile);
-  gun->FireSound = Clip("GunShot", 0.08f, 180.0f, 0.7f);
+  gun->FireSound = AssetLibrary::FindSound("gun_burst");
+  gun->GetComponent<AudioSource>()->SetLoop(true);
   GameObject* flash = MuzzleFlash(gun->Spawns[0]->gameObject());
   GameObject* flash2 = MuzzleFlash(gun->Spawns[1]->gameObject());
   GunFire* muzzle = gun->gameObject()->AddComponent<GunFire>();
@@ -235,7 +230,7 @@ void ArmRobot(GameObject* robot, GameObject* bolt, GameObject* missile, GameObje
 void ArmDragon(GameObject* dragon, GameObject* bolt, GameObject* missile) {
   WeaponScript* cannon = ArmForm(dragon, "WaterCannon", {0, 2.0f, 1.5f}, bolt, missile);
   cannon->isDragon = true;
-  cannon->FireSound = Clip("WaterStart", 0.4f, 90.0f, 0.9f);
+  cannon->FireSound = AssetLibrary::FindSound("water_start");
   GameObject* jet = GameObject::Create("Water", cannon->transform());
   // A full jet, so enough of it reaches a soldier a few steps away.
   ParticleSystem* water = Particles(jet, 160.0f, 1.5f, 25.0f, 0.4f, Color(0.55f, 0.75f, 1.0f, 0.8f), false);
@@ -247,7 +242,7 @@ void ArmDragon(GameObject* dragon, GameObject* bolt, GameObject* missile) {
   water->collision.lifetimeLoss = 1.0f;
   jet->AddComponent<WaterCollision>();
   AudioSource* hiss = jet->AddComponent<AudioSource>();
-  hiss->SetClip(Clip("WaterJet", 1.5f, 40.0f, 0.95f));
+  hiss->SetClip(AssetLibrary::FindSound("water_jet"));
   hiss->SetLoop(true);
   hiss->playOnAwake = false;
   cannon->Water = water;
@@ -256,7 +251,8 @@ void ArmDragon(GameObject* dragon, GameObject* bolt, GameObject* missile) {
 void ArmCar(GameObject* car, GameObject* bolt, GameObject* missile, GameObject* hud) {
   WeaponScript* gun = ArmForm(car, "CarGun", {0, 1.2f, 1.8f}, bolt, missile);
   gun->IsCar = true;
-  gun->FireSound = Clip("GunShot", 0.08f, 180.0f, 0.7f);
+  gun->FireSound = AssetLibrary::FindSound("gun_burst");
+  gun->GetComponent<AudioSource>()->SetLoop(true);
   GameObject* panel = FindChild(hud, "CarShooting");
   if (!panel) {
     panel = AnchoredUi("CarShooting", hud, {1, 0}, {-130, 330}, {140, 140});
@@ -349,7 +345,7 @@ PowerUps* PickUp(GameObject* parent, Collectables kind, Vector3 at) {
   trigger->SetIsTrigger(true);
   trigger->SetRadius(1.2f);
   AudioSource* sound = go->AddComponent<AudioSource>();
-  sound->SetClip(Clip(health ? "HealthPickUpSound" : "CoinPickUpSound", 0.3f, health ? 660.0f : 1320.0f, 0.05f));
+  sound->SetClip(AssetLibrary::FindSound(health ? "health_pickup" : "coin"));
   sound->playOnAwake = false;
   PowerUps* p = go->AddComponent<PowerUps>();
   p->collectablestype = kind;
@@ -372,7 +368,7 @@ void Fire(GameObject* parent, Vector3 at, int index) {
   box->SetSize({3, 3, 3});
   box->SetCenter({0, 0, 1.5f});
   AudioSource* crackle = fire->AddComponent<AudioSource>();
-  crackle->SetClip(Clip("FireCrackle", 2.0f, 30.0f, 0.9f));
+  crackle->SetClip(AssetLibrary::FindSound("fire_crackle"));
   crackle->SetLoop(true);
   crackle->spatialBlend = 1.0f;
   crackle->minDistance = 5.0f;
@@ -410,8 +406,9 @@ void BuildWeapons(Scene& scene, const std::vector<Vector3>& pickUpSpots, const s
   GameObject* weapons = GameObject::Create("Weapons", level->transform());
 
   LevelManager* lm = FindInScene<LevelManager>(scene);
-  if (lm && !lm->MissileImpact) lm->MissileImpact = ExplosionTemplate("MissileImpact", Color(1.0f, 0.55f, 0.15f, 1.0f));
-  ExplosionTemplate("EnemyBulletExplosion", Color(1.0f, 0.3f, 0.1f, 1.0f));
+  if (lm && !lm->MissileImpact)
+    lm->MissileImpact = ExplosionTemplate("MissileImpact", Color(1.0f, 0.55f, 0.15f, 1.0f), "explosion_small");
+  ExplosionTemplate("EnemyBulletExplosion", Color(1.0f, 0.3f, 0.1f, 1.0f), "impact_concrete");
   GameObject* bolt = BoltTemplate();
   GameObject* missile = MissileTemplate();
 

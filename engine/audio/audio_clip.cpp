@@ -1,16 +1,35 @@
 #include "engine/audio/audio_clip.h"
 
 #include <cmath>
+#include <mutex>
 #include <stdexcept>
 #include <unordered_map>
 
 namespace ironshift {
 namespace {
 
-// Content makes and finds clips on the main thread.
+// Content makes and finds clips on the main thread and while scenes are
+// built on a worker, so the registry is locked.
 std::unordered_map<std::string, std::vector<std::weak_ptr<AudioClip>>>& Registry() {
   static std::unordered_map<std::string, std::vector<std::weak_ptr<AudioClip>>> registry;
   return registry;
+}
+std::mutex& RegistryLock() {
+  static std::mutex lock;
+  return lock;
+}
+std::function<std::shared_ptr<AudioClip>(std::string_view)>& LibraryFinder() {
+  static std::function<std::shared_ptr<AudioClip>(std::string_view)> finder;
+  return finder;
+}
+
+std::shared_ptr<AudioClip> FindLive(std::string_view name) {
+  std::lock_guard guard(RegistryLock());
+  auto it = Registry().find(std::string(name));
+  if (it == Registry().end()) return nullptr;
+  for (auto w = it->second.rbegin(); w != it->second.rend(); ++w)
+    if (auto clip = w->lock()) return clip;
+  return nullptr;
 }
 
 }  // namespace
@@ -37,6 +56,7 @@ std::shared_ptr<AudioClip> AudioClip::Create(std::string name, int channels, int
   clip->frequency_ = frequency;
   clip->frames_ = static_cast<int>(samples.size() / channels);
   clip->data_ = std::move(samples);
+  std::lock_guard guard(RegistryLock());
   auto& list = Registry()[clip->name_];
   std::erase_if(list, [](const std::weak_ptr<AudioClip>& w) { return w.expired(); });
   list.push_back(clip);
@@ -60,11 +80,18 @@ std::shared_ptr<AudioClip> AudioClip::Synthesize(std::string name, float seconds
 }
 
 std::shared_ptr<AudioClip> AudioClip::Find(std::string_view name) {
-  auto it = Registry().find(std::string(name));
-  if (it == Registry().end()) return nullptr;
-  for (auto w = it->second.rbegin(); w != it->second.rend(); ++w)
-    if (auto clip = w->lock()) return clip;
-  return nullptr;
+  if (auto clip = FindLive(name)) return clip;
+  std::function<std::shared_ptr<AudioClip>(std::string_view)> finder;
+  {
+    std::lock_guard guard(RegistryLock());
+    finder = LibraryFinder();
+  }
+  return finder ? finder(name) : nullptr;
+}
+
+void AudioClip::SetLibraryFinder(std::function<std::shared_ptr<AudioClip>(std::string_view)> finder) {
+  std::lock_guard guard(RegistryLock());
+  LibraryFinder() = std::move(finder);
 }
 
 Value Reflect<std::shared_ptr<AudioClip>>::Get(const void* f) {

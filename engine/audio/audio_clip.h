@@ -23,8 +23,12 @@ class AudioClip {
   // seconds of sound from a function of the time in seconds and the channel.
   static std::shared_ptr<AudioClip> Synthesize(std::string name, float seconds, int channels, int frequency,
                                                const std::function<float(float time, int channel)>& sample);
-  // The most recently made live clip of that name.
+  // The most recently made live clip of that name; when there is none, what
+  // the library finder makes of the name (null without one).
   static std::shared_ptr<AudioClip> Find(std::string_view name);
+  // Where clips not made yet come from: a library that makes its sounds on
+  // first request. It may call Create; it is not called with a lock held.
+  static void SetLibraryFinder(std::function<std::shared_ptr<AudioClip>(std::string_view)> finder);
 
   const std::string& name() const { return name_; }
   int channels() const { return channels_; }
