@@ -1,0 +1,125 @@
+#pragma once
+
+#include <vector>
+
+#include "engine/core/component.h"
+#include "engine/core/game_object.h"
+#include "engine/math/color.h"
+#include "engine/physics/collider.h"
+#include "engine/physics/rigidbody.h"
+#include "engine/render/material.h"
+#include "engine/render/renderer.h"
+
+namespace ironshift {
+
+// ---- helicopter ---------------------------------------------------------------
+
+struct HelicopterModel {
+  GameObject* model = nullptr;
+  Transform* mainRotor = nullptr;
+  Transform* tailRotor = nullptr;
+  // The nose gun's muzzle (the gun's spawn position).
+  Transform* muzzle = nullptr;
+};
+
+// A gunship under `parent` (a child "Model"), facing +z, its skids at the
+// origin: the cabin fills the soldier's 3 × 2 × 5 hit box, the tail reaches
+// back past it, the rotors turn (PropSpin). `wrecked` makes the burnt hull
+// the helicopter leaves: blackened, the rotor broken and still, no tail rotor.
+HelicopterModel BuildHelicopterModel(Transform* parent, Color team, bool wrecked = false);
+
+// ---- turret -------------------------------------------------------------------
+
+// The head's barrels kick back in turn at each shot and run out again, and
+// the muzzle of the one that fired flashes.
+class TurretRecoil final : public Behaviour {
+ public:
+  std::vector<Ref<Transform>> barrels;
+  std::vector<Ref<GameObject>> flashes;
+  float kick = 0.28f;
+  // Seconds to run back out.
+  float recover = 0.14f;
+
+  // One shot, from the next barrel.
+  void Fire();
+  void Update() override;
+  void Describe(Describer& d) override;
+
+  int shots() const { return shots_; }
+
+ private:
+  std::vector<float> rest_;
+  std::vector<float> left_;
+  int shots_ = 0;
+};
+
+struct TurretModel {
+  GameObject* model = nullptr;
+  // What turns toward the target (the turret's gun aim point), level at rest.
+  Transform* head = nullptr;
+  // Where the aiming laser leaves the head, along the head's forward.
+  Transform* laserStart = nullptr;
+  Transform* muzzles[2] = {};
+  TurretRecoil* recoil = nullptr;
+  // The parts that fall apart when the turret is destroyed: kinematic bodies
+  // with convex colliders, the colliders off until then.
+  std::vector<Rigidbody*> parts;
+  std::vector<MeshCollider*> partColliders;
+};
+
+// A twin-barrelled turret under `parent` on the ground at its origin, facing
+// +z: an armoured base, a head that turns at 1.5 units, two barrels.
+TurretModel BuildTurretModel(Transform* parent, Color accent = Color(0.85f, 0.42f, 0.08f, 1.0f));
+
+// ---- traffic cars -------------------------------------------------------------
+
+IRONSHIFT_ENUM(CarShape, Sedan, Hatchback, Van, Pickup, Taxi);
+
+struct CarStyle {
+  CarShape shape = CarShape::Sedan;
+  Color paint{0.7f, 0.1f, 0.1f, 1.0f};
+  // A hostile car: dark armour over the windows, a gun on the roof, a red bar.
+  bool armed = false;
+};
+
+// A style for the index-th car of a street: shapes and colours by turns.
+CarStyle TrafficCarStyle(int index, bool armed);
+
+// Brake lights that glow when the car slows or stands, and headlights.
+class CarLights final : public Behaviour {
+ public:
+  std::vector<Ref<MeshRenderer>> brakeLights;
+  std::shared_ptr<Material> lit;
+  std::shared_ptr<Material> unlit;
+  // Below this speed (units per second) or slowing faster than this, braking.
+  float stopSpeed = 0.5f;
+  float slowing = 1.5f;
+
+  bool braking() const { return braking_; }
+  void Start() override;
+  void Update() override;
+  void Describe(Describer& d) override;
+
+ private:
+  void Show(bool on);
+  Vector3 last_;
+  float speed_ = 0.0f;
+  bool braking_ = false;
+  bool started_ = false;
+};
+
+struct CarModel {
+  GameObject* model = nullptr;
+  // The wheels, their own x axis the axle (what traffic turns them about).
+  std::vector<GameObject*> wheels;
+  // The roof gun and its muzzle (armed cars only).
+  Transform* gun = nullptr;
+  Transform* muzzle = nullptr;
+  CarLights* lights = nullptr;
+};
+
+// A car under `car` (a child "Model"), facing +z, its wheels on the ground at
+// the origin, within the traffic car's 2 × 1 × 4 body; CarLights goes on `car`.
+CarModel BuildCarModel(GameObject* car, const CarStyle& style);
+
+}  // namespace ironshift
