@@ -10,6 +10,7 @@
 
 #include "content/enemies/enemies.h"
 #include "content/models/machines.h"
+#include "content/models/model_kit.h"
 #include "content/models/soldier.h"
 #include "engine/animation/animator.h"
 #include "engine/audio/audio_mixer.h"
@@ -158,6 +159,46 @@ TEST_F(SoldierAnimationTest, AMeleeSoldierSwingsItsBatonWhereARangedOneShoots) {
   }
   EXPECT_GT(highest - lowest, 0.6f);
   EXPECT_GT(highest, 1.9f) << "the baton is never raised";
+}
+
+// ---- machines move their parts ------------------------------------------------
+
+TEST(MachineParts, RotorsTurnAndBrakeLightsFollowTheCarsSpeed) {
+  Engine engine{EngineConfig{}};
+  GameObject* heli = GameObject::Create("Helicopter");
+  const HelicopterModel h = BuildHelicopterModel(heli->transform(), Color::red());
+  const Quaternion start = h.mainRotor->localRotation();
+  engine.RunSeconds(3.0f);
+  // Spun up, the main rotor turns about three times a second, the tail rotor faster.
+  EXPECT_NEAR(h.mainRotor->GetComponent<PropSpin>()->currentSpeed(), 1100.0f, 1.0f);
+  const Quaternion a = h.mainRotor->localRotation(), t = h.tailRotor->localRotation();
+  engine.RunFrames(1);
+  EXPECT_NEAR(Quaternion::Angle(a, h.mainRotor->localRotation()), 1100.0f / 60.0f, 0.5f);
+  EXPECT_GT(Quaternion::Angle(t, h.tailRotor->localRotation()), 20.0f);
+  EXPECT_GT(Quaternion::Angle(start, a), 0.0f);
+  GameObject* wreck = GameObject::Create("Wreck");
+  EXPECT_EQ(BuildHelicopterModel(wreck->transform(), Color::red(), true).tailRotor, nullptr);
+
+  GameObject* car = GameObject::Create("Car");
+  const CarModel c = BuildCarModel(car, TrafficCarStyle(3, false));
+  ASSERT_EQ(c.wheels.size(), 4u);
+  EXPECT_EQ(c.gun, nullptr);
+  auto lamp = [&] { return c.lights->brakeLights[0]->sharedMaterials[0]; };
+  engine.RunFrames(2);
+  EXPECT_TRUE(c.lights->braking()) << "standing";
+  EXPECT_EQ(lamp(), c.lights->lit);
+  for (int i = 0; i < 60; ++i) {
+    car->transform()->SetPosition(car->transform()->position() + Vector3(0, 0, 8.0f / 60.0f));
+    engine.RunFrames(1);
+  }
+  EXPECT_FALSE(c.lights->braking()) << "driving at 8 units a second";
+  EXPECT_EQ(lamp(), c.lights->unlit);
+  engine.RunSeconds(0.5f);
+  EXPECT_TRUE(c.lights->braking()) << "stopped again";
+  GameObject* armed = GameObject::Create("ArmedCar");
+  const CarModel gunned = BuildCarModel(armed, TrafficCarStyle(0, true));
+  ASSERT_NE(gunned.muzzle, nullptr);
+  EXPECT_GT(Vector3::Dot(gunned.muzzle->position() - gunned.gun->position(), Vector3::forward()), 0.5f);
 }
 
 // ---- how the models look: offscreen pictures at 10 and 50 units ----------------
