@@ -27,10 +27,10 @@ GameObject* BuildSoundManager() {
   sounds->dingSound = AudioClip::Find("ding");
   sounds->blastsound = AudioClip::Find("blast");
   sounds->engineSound = AudioClip::Find("engine_loop");
-  sounds->doorSound = AudioClip::Find("whoosh");
-  sounds->boxDrop = AudioClip::Find("splash");
-  sounds->countdown = AudioClip::Find("ding");
-  sounds->deathsound = AudioClip::Find("level_failed");
+  sounds->doorSound = AudioClip::Find("door");
+  sounds->boxDrop = AudioClip::Find("box_drop");
+  sounds->countdown = AudioClip::Find("countdown");
+  sounds->deathsound = AudioClip::Find("soldier_down");
   return go;
 }
 

@@ -159,6 +159,8 @@ class ClipCollector : public Describer {
  public:
   std::vector<AudioClipPtr> clips;
   std::vector<std::string> where;
+  // Clip fields left empty, as "object.field".
+  std::vector<std::string> empty;
 
   void Walk(GameObject* go) {
     if (!go || !seen_.insert(go).second) return;
@@ -178,13 +180,19 @@ class ClipCollector : public Describer {
   }
 
  protected:
-  void OnMember(std::string_view, const MemberRef& m) override { Look(m); }
+  void OnMember(std::string_view name, const MemberRef& m) override {
+    member_ = std::string(name);
+    Look(m);
+  }
 
  private:
   void Look(const MemberRef& m) {
     if (!m.ops) return;
     if (m.ops == &OpsOf<AudioClipPtr>()) {
-      if (const auto& clip = *static_cast<AudioClipPtr*>(m.field)) Add(clip);
+      if (const auto& clip = *static_cast<AudioClipPtr*>(m.field))
+        Add(clip);
+      else
+        empty.push_back(current_ + "." + member_);
       return;
     }
     m.VisitRefs([this](ObjectHandle& h) { pending_.push_back(h); });
@@ -209,37 +217,45 @@ class ClipCollector : public Describer {
   std::set<GameObject*> seen_;
   std::vector<ObjectHandle> pending_;
   std::string current_;
+  std::string member_;
 };
 
-TEST(SoundLibrary, EveryClipTheGameplaySceneHoldsIsTheLibrarysOwn) {
+TEST(SoundLibrary, EveryClipTheScenesHoldIsTheLibrarysOwn) {
   SettingsStore::DeleteAll();
   Engine engine{EngineConfig{}};
   Input::Install(engine);
   UiSystem::Install(engine);
   SceneManager::ClearBuildList();
   RegisterBuildList();
-  SceneManager::LoadScene("GamePlay");
-  engine.RunFrames(2);
-  ASSERT_EQ(SceneManager::GetActiveScene().name(), "GamePlay");
-
-  ClipCollector collector;
-  for (GameObject* root : SceneManager::GetActiveScene().rootGameObjects()) collector.Walk(root);
-  // The sound manager lives on across loads, outside the scene.
-  ASSERT_TRUE(SoundManager_Script::_instance);
-  collector.Walk(SoundManager_Script::_instance->gameObject());
-  ASSERT_GT(collector.clips.size(), 20u);
   const auto& names = SoundLibraryNames();
   std::set<std::string> used;
-  for (std::size_t i = 0; i < collector.clips.size(); ++i) {
-    const AudioClipPtr& clip = collector.clips[i];
-    SCOPED_TRACE(collector.where[i] + ": " + clip->name());
-    EXPECT_NE(std::find(names.begin(), names.end(), clip->name()), names.end()) << "not a library sound";
-    EXPECT_EQ(clip, AssetLibrary::FindSound(clip->name())) << "a stand-in under a library name";
-    used.insert(clip->name());
+  for (const char* scene : {"MainMenu", "GamePlay"}) {
+    SCOPED_TRACE(scene);
+    SceneManager::LoadScene(scene);
+    engine.RunFrames(2);
+    ASSERT_EQ(SceneManager::GetActiveScene().name(), scene);
+    ClipCollector collector;
+    for (GameObject* root : SceneManager::GetActiveScene().rootGameObjects()) collector.Walk(root);
+    // The sound manager lives on across loads, outside the scene; every clip it holds is set.
+    ASSERT_TRUE(SoundManager_Script::_instance);
+    ClipCollector manager;
+    manager.Walk(SoundManager_Script::_instance->gameObject());
+    EXPECT_TRUE(manager.empty.empty()) << manager.empty.front() << " asks for a sound the library does not have";
+    collector.clips.insert(collector.clips.end(), manager.clips.begin(), manager.clips.end());
+    collector.where.insert(collector.where.end(), manager.where.begin(), manager.where.end());
+    ASSERT_GT(collector.clips.size(), 10u);
+    for (std::size_t i = 0; i < collector.clips.size(); ++i) {
+      const AudioClipPtr& clip = collector.clips[i];
+      SCOPED_TRACE(collector.where[i] + ": " + clip->name());
+      EXPECT_NE(std::find(names.begin(), names.end(), clip->name()), names.end()) << "not a library sound";
+      EXPECT_EQ(clip, AssetLibrary::FindSound(clip->name())) << "a stand-in under a library name";
+      used.insert(clip->name());
+    }
   }
-  // What the scene's own events play: a few that must be there.
-  for (const char* name : {"music_gameplay", "level_complete", "level_failed", "countdown", "click", "gun_burst",
-                           "shot_turret", "fire_crackle", "water_jet", "explosion_small", "coin", "soldier_down"})
+  // What the scenes' own events play: a few that must be there.
+  for (const char* name : {"music_menu", "music_gameplay", "level_complete", "level_failed", "countdown", "click",
+                           "gun_burst", "shot_turret", "fire_crackle", "water_jet", "explosion_small", "coin",
+                           "soldier_down", "door", "box_drop"})
     EXPECT_TRUE(used.count(name)) << name;
   SceneManager::ClearBuildList();
   SettingsStore::DeleteAll();
