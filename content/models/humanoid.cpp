@@ -59,7 +59,7 @@ HumanPose MirrorPose(const HumanPose& pose) {
 }
 
 std::shared_ptr<AnimationClip> MakeHumanClip(const std::string& name, float length, bool loop,
-                                             const std::vector<PoseKey>& keys) {
+                                             const std::vector<PoseKey>& keys, Vector3 travel) {
   auto clip = AnimationClip::Create(name, length, loop);
   for (const PoseKey& k : keys) {
     for (const char* bone : kRobotBones) {
@@ -69,6 +69,7 @@ std::shared_ptr<AnimationClip> MakeHumanClip(const std::string& name, float leng
     }
     clip->Position("Hips").Smooth().Key(k.time, Vector3(0.0f, kRobotHipsHeight + k.pose.dy, 0.0f));
   }
+  if (travel != Vector3()) clip->rootMotion.position.Linear().Key(0.0f, Vector3()).Key(length, travel);
   return clip;
 }
 

@@ -81,8 +81,9 @@ struct PoseKey {
 };
 
 // A clip through the key poses, every bone keyed at every key (so clips
-// blend with no bone left behind), smooth between keys.
+// blend with no bone left behind), smooth between keys; `travel` is the
+// root's way over the clip, for characters moved by their animation.
 std::shared_ptr<AnimationClip> MakeHumanClip(const std::string& name, float length, bool loop,
-                                             const std::vector<PoseKey>& keys);
+                                             const std::vector<PoseKey>& keys, Vector3 travel = {});
 
 }  // namespace ironshift
