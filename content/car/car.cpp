@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "content/models/machines.h"
 #include "engine/packages/car_controller.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/rigidbody.h"
@@ -66,6 +67,8 @@ GameObject* BuildPlayerCar(Scene& scene, Vector3 position) {
          CarMaterial(2), Quaternion::Euler(0, 0, 90));
     controller->wheelMeshes.push_back(hub->transform());
   }
+  // Its engine, heard from the car, revving with its speed.
+  AddEngineSound(car, 8.0f, 150.0f)->topSpeed = controller->maxSpeed;
   return car;
 }
 

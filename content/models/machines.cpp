@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "content/assets/asset_library.h"
 #include "content/models/model_kit.h"
 #include "engine/core/time.h"
 #include "engine/core/transform.h"
@@ -105,6 +106,18 @@ HelicopterModel BuildHelicopterModel(Transform* parent, Color team, bool wrecked
     tailSpin->axis = {1, 0, 0};
     tailSpin->speed = 2200.0f;
     tailSpin->spinUp = 2.0f;
+
+    // The rotor's beat, heard across the district.
+    GameObject* sound = GameObject::Create("RotorSound", out.mainRotor->parent());
+    sound->SetActive(false);
+    sound->transform()->SetLocalPosition({0, 2.0f, 0});
+    auto* source = sound->AddComponent<AudioSource>();
+    source->SetClip(AssetLibrary::FindSound("heli_rotor"));
+    source->SetLoop(true);
+    source->spatialBlend = 1.0f;
+    source->minDistance = 12.0f;
+    source->maxDistance = 250.0f;
+    sound->SetActive(true);
   }
 
   out.muzzle = AddPivot(root, "Muzzle", {0, 0.6f, 2.4f});
@@ -295,6 +308,65 @@ void CarLights::Describe(Describer& d) {
   d.Property("braking", &CarLights::braking);
 }
 
+void EngineSound::OnEnable() {
+  placed_ = false;
+  speed_ = 0.0f;
+  if (AudioSource* s = source.get()) {
+    s->SetPitch(idlePitch);
+    s->SetVolume(idleVolume);
+  }
+}
+
+void EngineSound::Update() {
+  const float dt = Time::deltaTime;
+  const Vector3 now = transform()->position();
+  float measured = 0.0f;
+  Rigidbody* body = GetComponentInParent<Rigidbody>();
+  if (body && !body->isKinematic())
+    measured = body->velocity().magnitude();
+  else if (placed_ && dt > 0.0f)
+    measured = (now - last_).magnitude() / dt;
+  last_ = now;
+  placed_ = true;
+  // The revs rise and fall over a fraction of a second, not frame by frame.
+  speed_ = Mathf::Lerp(speed_, measured, std::min(1.0f, dt * 6.0f));
+  AudioSource* s = source.get();
+  if (!s) return;
+  const float k = topSpeed > 0.0f ? std::clamp(speed_ / topSpeed, 0.0f, 1.0f) : 0.0f;
+  s->SetPitch(Mathf::Lerp(idlePitch, topPitch, k));
+  s->SetVolume(Mathf::Lerp(idleVolume, topVolume, k));
+}
+
+void EngineSound::Describe(Describer& d) {
+  Behaviour::Describe(d);
+  d.Field("source", source);
+  d.Field("idlePitch", idlePitch);
+  d.Field("topPitch", topPitch);
+  d.Field("topSpeed", topSpeed);
+  d.Field("idleVolume", idleVolume);
+  d.Field("topVolume", topVolume);
+  d.Property("speed", &EngineSound::speed);
+}
+
+EngineSound* AddEngineSound(GameObject* car, float minDistance, float maxDistance) {
+  // On a child of its own, so the car's own object keeps one audio source at most.
+  GameObject* go = GameObject::Create("Engine", car->transform());
+  go->SetActive(false);
+  go->transform()->SetLocalPosition({0, 0.6f, 1.2f});
+  auto* source = go->AddComponent<AudioSource>();
+  source->SetClip(AssetLibrary::FindSound("engine_loop"));
+  source->SetLoop(true);
+  source->playOnAwake = true;
+  source->spatialBlend = 1.0f;
+  source->minDistance = minDistance;
+  source->maxDistance = maxDistance;
+  source->rolloffMode = AudioRolloffMode::Linear;
+  auto* engine = go->AddComponent<EngineSound>();
+  engine->source = source;
+  go->SetActive(true);
+  return engine;
+}
+
 CarModel BuildCarModel(GameObject* car, const CarStyle& style) {
   CarModel out;
   out.model = GameObject::Create("Model", car->transform());
@@ -378,6 +450,7 @@ CarModel BuildCarModel(GameObject* car, const CarStyle& style) {
   for (float side : {-1.0f, 1.0f})
     AddSolid(root, "Headlight", lamp, ModelGlow("Headlight", Color(1.0f, 0.96f, 0.82f, 1)), {0.62f * side, 0.68f, half + 0.02f});
   out.lights = car->AddComponent<CarLights>();
+  out.engine = AddEngineSound(car, 4.0f, 60.0f);
   out.lights->lit = ModelGlow("BrakeLightOn", Color(1.0f, 0.12f, 0.08f, 1));
   out.lights->unlit = ModelGlow("BrakeLightOff", Color(0.42f, 0.04f, 0.04f, 1));
   for (float side : {-1.0f, 1.0f}) {

@@ -4,6 +4,7 @@
 
 #include "engine/core/component.h"
 #include "engine/core/game_object.h"
+#include "engine/audio/audio_source.h"
 #include "engine/math/color.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/rigidbody.h"
@@ -108,6 +109,35 @@ class CarLights final : public Behaviour {
   bool started_ = false;
 };
 
+// The engine's loop on its audio source, its pitch (and a little of its
+// loudness) following the car's speed: from the car's rigid body when it has
+// a moving one, from how far it went since the last frame otherwise.
+class EngineSound final : public Behaviour {
+ public:
+  Ref<AudioSource> source;
+  float idlePitch = 0.7f;
+  float topPitch = 2.1f;
+  // Units per second at which the engine reaches topPitch.
+  float topSpeed = 25.0f;
+  float idleVolume = 0.45f;
+  float topVolume = 0.9f;
+
+  float speed() const { return speed_; }
+  void OnEnable() override;
+  void Update() override;
+  void Describe(Describer& d) override;
+
+ private:
+  Vector3 last_;
+  float speed_ = 0.0f;
+  bool placed_ = false;
+};
+
+// Adds an engine sound heard from the car: a child "Engine" with a spatial
+// looped source of the library's engine loop (minDistance carrying it at full
+// strength) and its EngineSound.
+EngineSound* AddEngineSound(GameObject* car, float minDistance, float maxDistance);
+
 struct CarModel {
   GameObject* model = nullptr;
   // The wheels, their own x axis the axle (what traffic turns them about).
@@ -116,10 +146,12 @@ struct CarModel {
   Transform* gun = nullptr;
   Transform* muzzle = nullptr;
   CarLights* lights = nullptr;
+  EngineSound* engine = nullptr;
 };
 
 // A car under `car` (a child "Model"), facing +z, its wheels on the ground at
-// the origin, within the traffic car's 2 × 1 × 4 body; CarLights goes on `car`.
+// the origin, within the traffic car's 2 × 1 × 4 body; CarLights and its
+// engine's sound go on `car`.
 CarModel BuildCarModel(GameObject* car, const CarStyle& style);
 
 }  // namespace ironshift

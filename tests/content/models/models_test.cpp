@@ -195,6 +195,18 @@ TEST(MachineParts, RotorsTurnAndBrakeLightsFollowTheCarsSpeed) {
   EXPECT_EQ(lamp(), c.lights->unlit);
   engine.RunSeconds(0.5f);
   EXPECT_TRUE(c.lights->braking()) << "stopped again";
+  // Its engine revs with its speed: idle standing, higher driving.
+  ASSERT_NE(c.engine, nullptr);
+  AudioSource* engineSource = c.engine->source.get();
+  EXPECT_TRUE(engineSource->isPlaying());
+  EXPECT_EQ(engineSource->clip()->name(), "engine_loop");
+  EXPECT_NEAR(engineSource->pitch(), c.engine->idlePitch, 0.05f);
+  for (int i = 0; i < 120; ++i) {
+    car->transform()->SetPosition(car->transform()->position() + Vector3(0, 0, 15.0f / 60.0f));
+    engine.RunFrames(1);
+  }
+  EXPECT_NEAR(c.engine->speed(), 15.0f, 0.5f);
+  EXPECT_NEAR(engineSource->pitch(), c.engine->idlePitch + (c.engine->topPitch - c.engine->idlePitch) * 15.0f / 25.0f, 0.05f);
   GameObject* armed = GameObject::Create("ArmedCar");
   const CarModel gunned = BuildCarModel(armed, TrafficCarStyle(0, true));
   ASSERT_NE(gunned.muzzle, nullptr);
