@@ -23,6 +23,8 @@ void Minimap::Awake() {
   cam->backgroundColor = Color(0.1f, 0.12f, 0.15f, 1.0f);
   cam->depth = -10.0f;
   cam->targetTexture = view_;
+  cam->renderInterval = renderInterval;
+  cam->renderShadows = renderShadows;
   LateUpdate();
 }
 
@@ -51,6 +53,8 @@ void Minimap::Describe(Describer& d) {
   d.Field("viewSize", viewSize);
   d.Field("rotateWithTarget", rotateWithTarget);
   d.Field("resolution", resolution);
+  d.Field("renderInterval", renderInterval);
+  d.Field("renderShadows", renderShadows);
   d.Field("view", view_);
   d.Field("viewCamera", camera_);
 }

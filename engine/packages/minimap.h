@@ -30,6 +30,10 @@ class Minimap : public Behaviour {
   // Turns the view with the target's heading instead of keeping north up.
   bool rotateWithTarget = false;
   int resolution = 256;
+  // The view need not be live: it may draw only every this many frames, and
+  // without the sun's shadows.
+  int renderInterval = 1;
+  bool renderShadows = true;
 
   Transform* followTarget() const { return target.get(); }
   void SetTarget(Transform* t) { target = t; }

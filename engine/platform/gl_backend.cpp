@@ -1184,7 +1184,7 @@ void GlRenderBackend::DrawView(const CameraView& view, std::span<const DrawItem>
   vs.camUp = camToWorld.MultiplyVector(Vector3::up()).normalized();
 
   const Light* sun = Light::sun();
-  if (sun && shadows && QualitySettings::shadows && sun->shadows != LightShadows::None) {
+  if (sun && shadows && view.shadows && QualitySettings::shadows && sun->shadows != LightShadows::None) {
     bool anyOpaque = std::any_of(items.begin(), items.end(), [](const DrawItem& d) {
       return d.kind == RendererKind::Mesh || d.kind == RendererKind::SkinnedMesh;
     });
@@ -1347,7 +1347,21 @@ void GlRenderBackend::DrawOverlay(std::span<const OverlayQuad> quads) {
       auto uvAt = [&](float s, float t) { return Vector2(uv.x + uv.width * s, uv.y + uv.height * t); };
       const bool radial = q.fill == OverlayFill::Radial90 || q.fill == OverlayFill::Radial180 ||
                           q.fill == OverlayFill::Radial360;
-      if (!radial || q.fillAmount >= 1.0f) {
+      if (q.ellipse) {
+        // A fan round the middle; each rim point keeps the texture where the quad has it.
+        constexpr int kRim = 48;
+        constexpr float kTurn = 6.2831853f;
+        auto rim = [](int i) {
+          const float a = kTurn * static_cast<float>(i) / kRim;
+          return Vector2(0.5f + 0.5f * std::cos(a), 0.5f + 0.5f * std::sin(a));
+        };
+        for (int i = 0; i < kRim; ++i) {
+          const Vector2 a = rim(i), b = rim(i + 1);
+          m.stream.push_back(vertex(Bilinear(q.corners, 0.5f, 0.5f), uvAt(0.5f, 0.5f), q.color));
+          m.stream.push_back(vertex(Bilinear(q.corners, a.x, a.y), uvAt(a.x, a.y), q.color));
+          m.stream.push_back(vertex(Bilinear(q.corners, b.x, b.y), uvAt(b.x, b.y), q.color));
+        }
+      } else if (!radial || q.fillAmount >= 1.0f) {
         const Vector2* c = q.corners;
         m.stream.push_back(vertex(c[0], uvAt(0, 0), q.color));
         m.stream.push_back(vertex(c[1], uvAt(0, 1), q.color));

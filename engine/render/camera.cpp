@@ -31,6 +31,8 @@ Camera::Camera(const Camera& other) : Behaviour(other) {
   cullingMask = other.cullingMask;
   rect = other.rect;
   targetTexture = other.targetTexture;
+  renderInterval = other.renderInterval;
+  renderShadows = other.renderShadows;
   Cameras().Add(this);
 }
 
@@ -146,6 +148,8 @@ void Camera::Describe(Describer& d) {
   d.Field("backgroundColor", backgroundColor);
   d.Field("cullingMask", cullingMask);
   d.Field("targetTexture", targetTexture);
+  d.Field("renderInterval", renderInterval);
+  d.Field("renderShadows", renderShadows);
 }
 
 }  // namespace ironshift

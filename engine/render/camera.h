@@ -43,6 +43,14 @@ class Camera : public Behaviour {
   Rect rect{0, 0, 1, 1};
   // Draws into this texture instead of the screen when set.
   std::shared_ptr<RenderTexture> targetTexture;
+  // A camera that draws into a texture may draw only every this many frames;
+  // the texture keeps its last picture in between (a map need not be live).
+  int renderInterval = 1;
+  // Whether the sun's shadows are drawn in this view.
+  bool renderShadows = true;
+  // The frame and the backend this camera last drew in (the render stage's).
+  int lastRenderedFrame = -1;
+  const void* lastRenderedBy = nullptr;
 
   int pixelWidth() const;
   int pixelHeight() const;

@@ -25,6 +25,7 @@ struct CameraView {
   RenderTexture* target = nullptr;
   CameraClearFlags clearFlags = CameraClearFlags::Skybox;
   Color backgroundColor;
+  bool shadows = true;
 };
 
 // One renderer (one submesh of it) to draw in a view, in drawing order.
@@ -57,6 +58,8 @@ struct OverlayQuad {
   std::string text;
   // A label's quad: only its glyphs are drawn, never the box.
   bool textOnly = false;
+  // Only the ellipse inscribed in the quad is drawn (a round view of a map).
+  bool ellipse = false;
   float fontSize = 14.0f;
   TextAnchor alignment = TextAnchor::UpperLeft;
 };

@@ -1,11 +1,21 @@
 #include "engine/render/render_system.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include "engine/core/game_object.h"
+#include "engine/core/time.h"
 #include "engine/render/screen.h"
 
 namespace ironshift {
+
+namespace {
+
+double Now() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+}  // namespace
 
 bool OutsideView(const Matrix4x4& viewProjection, const Bounds& b) {
   const Vector3 lo = b.min(), hi = b.max();
@@ -88,13 +98,28 @@ std::vector<DrawItem> RenderSystem::Collect(const Camera& camera, const Matrix4x
   return opaque;
 }
 
+void RenderSystem::OnInput() {
+  const double now = Now();
+  if (frameStart_ >= 0) times_.frame = now - frameStart_;
+  frameStart_ = now;
+}
+
 void RenderSystem::OnRender() {
+  drawStart_ = Now();
+  if (frameStart_ >= 0) times_.update = drawStart_ - frameStart_;
   for (RenderLayer* layer : layers_) layer->BeginRender();
   backend_->BeginFrame(Screen::width, Screen::height);
   ForEachRenderer([](Renderer* r) { r->SetVisible(false); });
   views_.clear();
   culled_ = 0;
   for (Camera* camera : Camera::allCameras()) {
+    // A texture drawn by this backend a moment ago keeps its picture.
+    if (camera->targetTexture && camera->renderInterval > 1 && camera->lastRenderedBy == backend_.get() &&
+        Time::frameCount - camera->lastRenderedFrame < camera->renderInterval &&
+        Time::frameCount >= camera->lastRenderedFrame)
+      continue;
+    camera->lastRenderedFrame = Time::frameCount;
+    camera->lastRenderedBy = backend_.get();
     ViewRecord record;
     record.view.camera = camera;
     record.view.view = camera->worldToCameraMatrix();
@@ -103,6 +128,7 @@ void RenderSystem::OnRender() {
     record.view.target = camera->targetTexture.get();
     record.view.clearFlags = camera->clearFlags;
     record.view.backgroundColor = camera->backgroundColor;
+    record.view.shadows = camera->renderShadows;
     record.items = Collect(*camera, record.view.projection * record.view.view, &culled_);
     backend_->DrawView(record.view, record.items);
     views_.push_back(std::move(record));
@@ -113,6 +139,7 @@ void RenderSystem::OnRender() {
 void RenderSystem::OnAfterGUI() {
   for (RenderLayer* layer : layers_) layer->DrawAfterGUI(*backend_);
   backend_->EndFrame();
+  times_.draw = Now() - drawStart_;
 }
 
 }  // namespace ironshift

@@ -35,8 +35,19 @@ class RenderSystem : public EngineSystem {
   static RenderSystem& Install(Engine& engine);
   static RenderSystem* Find();
 
+  void OnInput() override;
   void OnRender() override;
   void OnAfterGUI() override;
+
+  // Wall-clock seconds of the last whole frame: its update (from the input
+  // stage to drawing), its drawing (cameras, UI and GUI), and from one frame's
+  // start to the next.
+  struct FrameTimes {
+    double update = 0;
+    double draw = 0;
+    double frame = 0;
+  };
+  const FrameTimes& lastFrameTimes() const { return times_; }
 
   RenderBackend& backend() { return *backend_; }
   // Puts a backend in (null: the null backend) and hands back the one it replaces.
@@ -63,6 +74,8 @@ class RenderSystem : public EngineSystem {
   std::vector<RenderLayer*> layers_;
   std::vector<ViewRecord> views_;
   int culled_ = 0;
+  FrameTimes times_;
+  double frameStart_ = -1, drawStart_ = 0;
 };
 
 }  // namespace ironshift

@@ -27,6 +27,7 @@ Canvas::Canvas(const Canvas& other)
       sortingOrder(other.sortingOrder),
       scaleMode(other.scaleMode),
       referenceResolution(other.referenceResolution),
+      screenMatchMode(other.screenMatchMode),
       matchWidthOrHeight(other.matchWidthOrHeight),
       constantScaleFactor(other.constantScaleFactor) {
   Canvases().Add(this);
@@ -37,6 +38,8 @@ float Canvas::scaleFactor() const {
   if (referenceResolution.x <= 0.0f || referenceResolution.y <= 0.0f) return 1.0f;
   const float w = std::log2(static_cast<float>(std::max(1, Screen::width)) / referenceResolution.x);
   const float h = std::log2(static_cast<float>(std::max(1, Screen::height)) / referenceResolution.y);
+  if (screenMatchMode == ScreenMatchMode::Expand) return std::exp2(std::min(w, h));
+  if (screenMatchMode == ScreenMatchMode::Shrink) return std::exp2(std::max(w, h));
   return std::exp2(Mathf::Lerp(w, h, matchWidthOrHeight));
 }
 
@@ -84,6 +87,7 @@ void Canvas::Describe(Describer& d) {
   d.Field("sortingOrder", sortingOrder);
   d.Field("scaleMode", scaleMode);
   d.Field("referenceResolution", referenceResolution);
+  d.Field("screenMatchMode", screenMatchMode);
   d.Field("matchWidthOrHeight", matchWidthOrHeight);
   d.Property<float>("scaleFactor", [this] { return scaleFactor(); });
 }

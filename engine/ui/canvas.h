@@ -11,6 +11,11 @@ class RectTransform;
 
 IRONSHIFT_ENUM(RenderMode, ScreenSpaceOverlay, ScreenSpaceCamera, WorldSpace);
 IRONSHIFT_ENUM(CanvasScaleMode, ConstantPixelSize, ScaleWithScreenSize);
+// How a scaled canvas meets a screen of another shape: blend the width and
+// height ratios by matchWidthOrHeight, or expand (the canvas is never smaller
+// than the reference in either direction, so a layout made for the reference
+// fits every screen), or shrink (never larger).
+IRONSHIFT_ENUM(ScreenMatchMode, MatchWidthOrHeight, Expand, Shrink);
 
 // The root of a screen-space UI, with its scaler: at the reference resolution
 // one canvas unit is one pixel; elsewhere the canvas is scaled by the blend
@@ -26,6 +31,7 @@ class Canvas : public Behaviour {
   int sortingOrder = 0;
   CanvasScaleMode scaleMode = CanvasScaleMode::ScaleWithScreenSize;
   Vector2 referenceResolution{1280, 720};
+  ScreenMatchMode screenMatchMode = ScreenMatchMode::MatchWidthOrHeight;
   // 0 follows the width, 1 the height.
   float matchWidthOrHeight = 0.5f;
   float constantScaleFactor = 1.0f;

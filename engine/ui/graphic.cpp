@@ -26,6 +26,18 @@ void Graphic::Describe(Describer& d) {
   d.Field("raycastTarget", raycastTarget);
 }
 
+void RawImage::FillQuad(OverlayQuad& quad, float) const {
+  quad.texture = texture ? texture : Texture2D::whiteTexture();
+  quad.uv = uvRect;
+  quad.ellipse = round;
+}
+
+void RawImage::Describe(Describer& d) {
+  Graphic::Describe(d);
+  d.Field("texture", texture);
+  d.Field("round", round);
+}
+
 void Image::SetFillAmount(float amount) {
   fillAmount_ = std::isfinite(amount) ? Mathf::Clamp01(amount) : 0.0f;
 }

@@ -58,6 +58,20 @@ class Image : public Graphic {
   float fillAmount_ = 1.0f;
 };
 
+// A texture shown as it is, any kind of it: a render texture shows what its
+// camera last drew (a live map, a view). round keeps only the ellipse inside
+// the rectangle.
+class RawImage : public Graphic {
+ public:
+  std::shared_ptr<Texture> texture;
+  // The part of the texture shown, 0..1.
+  Rect uvRect{0, 0, 1, 1};
+  bool round = false;
+
+  void FillQuad(OverlayQuad& quad, float scaleFactor) const override;
+  void Describe(Describer& d) override;
+};
+
 IRONSHIFT_ENUM(HorizontalWrapMode, Wrap, Overflow);
 IRONSHIFT_ENUM(VerticalWrapMode, Truncate, Overflow);
 

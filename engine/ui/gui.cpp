@@ -49,6 +49,8 @@ void Record(GuiCommandKind kind, Rect position, const Texture* texture, const st
     c.textureName = texture->name;
   }
   c.text = text;
+  c.fontSize = GUI::fontSize;
+  c.alignment = GUI::alignment;
   c.clip = CurrentClip();
   State().commands.push_back(std::move(c));
 }
@@ -80,12 +82,16 @@ void GUI::BeginFrame() {
   State().groups.clear();
   color = Color::white();
   matrix = Matrix4x4::identity();
+  fontSize = 14.0f;
+  alignment = TextAnchor::UpperLeft;
 }
 
 void GUI::BeginHook() {
   State().groups.clear();
   color = Color::white();
   matrix = Matrix4x4::identity();
+  fontSize = 14.0f;
+  alignment = TextAnchor::UpperLeft;
 }
 
 int GUI::openGroups() { return static_cast<int>(State().groups.size()); }

@@ -8,6 +8,7 @@
 #include "engine/math/matrix4x4.h"
 #include "engine/math/rect.h"
 #include "engine/math/vector2.h"
+#include "engine/render/text_anchor.h"
 #include "engine/render/texture.h"
 
 namespace ironshift {
@@ -32,6 +33,9 @@ struct GuiCommand {
   std::string text;
   // The innermost group's clip, in GUI pixels.
   Rect clip;
+  // A label's size in pixels and its place in the rectangle.
+  float fontSize = 14.0f;
+  TextAnchor alignment = TextAnchor::UpperLeft;
 };
 
 // The immediate-mode GUI: calls made in OnGUI hooks are recorded as commands
@@ -42,6 +46,9 @@ class GUI {
   static inline Color color = Color::white();
   // Applied to every rectangle after the groups' offsets.
   static inline Matrix4x4 matrix = Matrix4x4::identity();
+  // Labels: size in pixels and alignment in their rectangle.
+  static inline float fontSize = 14.0f;
+  static inline TextAnchor alignment = TextAnchor::UpperLeft;
 
   // A null texture draws nothing (and records nothing).
   static void DrawTexture(Rect position, const Texture* texture);

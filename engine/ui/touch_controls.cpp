@@ -68,21 +68,26 @@ void TouchPad::Describe(Describer& d) {
   d.Field("sensitivity", sensitivity);
 }
 
-void TouchButton::OnEnable() {
-  if (Engine::Exists()) Input::Virtual().SetButton(buttonName, false);
+void TouchButton::Set(bool held) {
+  if (!Engine::Exists()) return;
+  Input::Virtual().SetButton(buttonName, held);
+  if (!alsoButtonName.empty()) Input::Virtual().SetButton(alsoButtonName, held);
 }
+
+void TouchButton::OnEnable() { Set(false); }
 void TouchButton::OnDisable() {
   pressCount = 0;
-  if (Engine::Exists()) Input::Virtual().SetButton(buttonName, false);
+  Set(false);
 }
-void TouchButton::OnPointerDown(const PointerEventData&) { Input::Virtual().SetButton(buttonName, true); }
+void TouchButton::OnPointerDown(const PointerEventData&) { Set(true); }
 void TouchButton::OnPointerUp(const PointerEventData&) {
-  if (pressCount <= 1) Input::Virtual().SetButton(buttonName, false);
+  if (pressCount <= 1) Set(false);
 }
 
 void TouchButton::Describe(Describer& d) {
   Behaviour::Describe(d);
   d.Field("buttonName", buttonName);
+  d.Field("alsoButtonName", alsoButtonName);
 }
 
 }  // namespace ironshift

@@ -51,12 +51,17 @@ class TouchPad : public PointerTarget {
 class TouchButton : public PointerTarget {
  public:
   std::string buttonName = "Fire";
+  // Held together with buttonName when set: one key on screen for two names.
+  std::string alsoButtonName;
 
   void OnEnable() override;
   void OnDisable() override;
   void OnPointerDown(const PointerEventData& e) override;
   void OnPointerUp(const PointerEventData& e) override;
   void Describe(Describer& d) override;
+
+ private:
+  void Set(bool held);
 };
 
 }  // namespace ironshift

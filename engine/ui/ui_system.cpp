@@ -1,8 +1,11 @@
 #include "engine/ui/ui_system.h"
 
 #include <algorithm>
+#include <cstdio>
 
+#include "engine/core/describe.h"
 #include "engine/core/game_object.h"
+#include "engine/core/time.h"
 #include "engine/input/input.h"
 #include "engine/render/screen.h"
 #include "engine/ui/grid_layout_group.h"
@@ -29,6 +32,16 @@ UiSystem& UiSystem::Install(Engine& engine) {
     input.SetPointerDispatcher([&ui] { ui.DispatchPointers(); });
     render.AddLayer(&ui);
     GUI::BeginFrame();
+    RegisterGlobal("FrameReadout", [](Describer& d) {
+      UiSystem* found = UiSystem::Find();
+      static bool none = false;
+      static std::string empty;
+      d.Field("visible", found ? found->frameReadout : none);
+      d.Property<std::string>("text", [] {
+        UiSystem* u = UiSystem::Find();
+        return u ? u->frameReadoutText() : empty;
+      });
+    });
   }
   return ui;
 }
@@ -181,6 +194,7 @@ void UiSystem::Release(int id, Vector2 position, Vector2 delta, bool canceled) {
 
 void UiSystem::DispatchPointers() {
   if (!input_) return;
+  if (Input::GetKeyDown(KeyCode::F3)) frameReadout = !frameReadout;
   Layout();
   const Vector2 mouse = input_->mousePosition();
   constexpr int kMouse = -1;
@@ -239,9 +253,47 @@ void UiSystem::DrawAfterGUI(RenderBackend& backend) {
     q.color = g.color;
     q.texture = g.texture;
     q.text = g.text;
+    q.fontSize = g.fontSize;
+    q.alignment = g.alignment;
+    q.textOnly = g.kind == GuiCommandKind::Label;
     quads_.push_back(std::move(q));
   }
+  if (frameReadout) AddFrameReadout();
   if (!quads_.empty()) backend.DrawOverlay(quads_);
+}
+
+void UiSystem::AddFrameReadout() {
+  const RenderSystem::FrameTimes& t = render_->lastFrameTimes();
+  // Eased over about half a second of frames, so the figures can be read.
+  constexpr double kEase = 0.05;
+  auto ease = [](double& v, double x) { v = v <= 0 ? x : v + (x - v) * kEase; };
+  ease(readoutFrame_, t.frame > 0 ? t.frame : Time::unscaledDeltaTime);
+  ease(readoutUpdate_, t.update);
+  ease(readoutDraw_, t.draw);
+  char line[96];
+  std::snprintf(line, sizeof line, "%.0f fps  %.1f ms  (update %.1f, draw %.1f)",
+                readoutFrame_ > 0 ? 1.0 / readoutFrame_ : 0.0, readoutFrame_ * 1000.0, readoutUpdate_ * 1000.0,
+                readoutDraw_ * 1000.0);
+  readoutText_ = line;
+  // Bottom middle, where no control sits; sized to the screen's height.
+  const float h = static_cast<float>(Screen::height), w = static_cast<float>(Screen::width);
+  const float size = std::max(10.0f, h / 38.0f);
+  const float boxW = size * 0.55f * static_cast<float>(readoutText_.size()) + size, boxH = size * 1.6f;
+  const float x0 = (w - boxW) * 0.5f, y0 = size * 0.5f;
+  OverlayQuad box;
+  box.corners[0] = {x0, y0};
+  box.corners[1] = {x0, y0 + boxH};
+  box.corners[2] = {x0 + boxW, y0 + boxH};
+  box.corners[3] = {x0 + boxW, y0};
+  box.color = Color(0, 0, 0, 0.6f);
+  quads_.push_back(box);
+  OverlayQuad label = box;
+  label.color = Color(0.6f, 1.0f, 0.6f, 1.0f);
+  label.text = readoutText_;
+  label.textOnly = true;
+  label.fontSize = size;
+  label.alignment = TextAnchor::MiddleCenter;
+  quads_.push_back(std::move(label));
 }
 
 bool UiEvents::CanClick(const PointerTarget* target, std::string* reason) {

@@ -57,6 +57,12 @@ class UiSystem : public EngineSystem, public RenderLayer {
   // The input system's pointer hook.
   void DispatchPointers();
 
+  // F3 shows a small readout of frames per second and frame time (update,
+  // draw) over everything; F3 again hides it.
+  bool frameReadout = false;
+  // The readout's text of the last frame it was drawn.
+  const std::string& frameReadoutText() const { return readoutText_; }
+
  private:
   struct Element {
     Graphic* graphic = nullptr;
@@ -86,6 +92,10 @@ class UiSystem : public EngineSystem, public RenderLayer {
   std::unordered_map<int, Pointer> pointers_;
   InputSystem* input_ = nullptr;
   RenderSystem* render_ = nullptr;
+  // Smoothed seconds: frame, update, draw.
+  double readoutFrame_ = 0, readoutUpdate_ = 0, readoutDraw_ = 0;
+  std::string readoutText_;
+  void AddFrameReadout();
 };
 
 // What the scenario runner's click and the platform layer use.
