@@ -5,6 +5,7 @@
 #include "content/frontend/loading/loading_scene.h"
 #include "content/frontend/main_menu/main_menu_scene.h"
 #include "content/forms/player_forms.h"
+#include "content/hud/hud.h"
 #include "content/level/level_flow.h"
 #include "content/vehicles/vehicles.h"
 #include "content/weapons/weapons.h"
@@ -13,14 +14,15 @@
 namespace ironshift {
 
 namespace {
-// The city first; then what plays in it, each part finding the parts before
-// it by name.
+// The city first; then the HUD; then what plays in them, each part handed
+// what the parts before it made.
 void BuildGamePlay(Scene& scene) {
-  BuildGamePlayScene(scene);
-  BuildLevelFlow(scene);
-  BuildPlayerForms(scene);
-  BuildWeapons(scene);
-  BuildVehicles(scene);
+  const GamePlaySite site = BuildGamePlayScene(scene);
+  const Hud hud = BuildHud();
+  LevelManager* level = BuildLevelFlow(scene, hud, site);
+  BuildPlayerForms(scene, hud, *level, site);
+  BuildWeapons(scene, hud);
+  BuildVehicles(scene, hud);
   BuildEnemies(scene);
 }
 }  // namespace

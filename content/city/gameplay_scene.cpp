@@ -4,7 +4,6 @@
 
 #include "content/city/city.h"
 #include "content/city/debug_camera.h"
-#include "content/city/hud.h"
 #include "engine/audio/audio_source.h"
 #include "engine/core/game_object.h"
 #include "engine/core/scene.h"
@@ -17,13 +16,14 @@ namespace {
 
 constexpr uint64_t kCitySeed = 20240611u;
 
-void Points(const std::string& rootName, const std::vector<Vector3>& points, float yaw) {
+GameObject* Points(const std::string& rootName, const std::vector<Vector3>& points, float yaw) {
   GameObject* root = GameObject::Create(rootName);
   int n = 0;
   for (const Vector3& p : points) {
     GameObject* point = GameObject::Create(rootName.substr(0, rootName.size() - 1) + std::to_string(++n), root->transform());
     point->transform()->SetPositionAndRotation(p, Quaternion::Euler(0, yaw, 0));
   }
+  return root;
 }
 
 }  // namespace
@@ -46,7 +46,8 @@ Transform* BuildCityWorld(Scene& scene) {
   return BuildCity(scene, kCitySeed);
 }
 
-void BuildGamePlayScene(Scene& scene) {
+GamePlaySite BuildGamePlayScene(Scene& scene) {
+  GamePlaySite site;
   BuildCityWorld(scene);
 
   // Looking north up the middle avenue, over the canal bridge, into downtown.
@@ -60,8 +61,9 @@ void BuildGamePlayScene(Scene& scene) {
   camera->clearFlags = CameraClearFlags::Skybox;
   cameraObject->AddComponent<AudioListener>();
   cameraObject->AddComponent<DebugFlyCamera>();
+  site.overviewCamera = cameraObject;
 
-  GameObject::Create("Level");
+  site.level = GameObject::Create("Level");
 
   // Enemy spawn points: first three in the streets just over 50 units from
   // each player start (the spawner fills the first free ones it may use, so
@@ -70,15 +72,13 @@ void BuildGamePlayScene(Scene& scene) {
                                  {74, 0, -96},  {-34, 0, 96},  {-96, 0, 20}};
   const int crossings[4][2] = {{1, 1}, {5, 1}, {1, 5}, {5, 5}};
   for (const auto& c : crossings) spawns.emplace_back(CityPlan::StreetLine(c[0]), 0.0f, CityPlan::StreetLine(c[1]));
-  Points("SpawnPoints", spawns, 0.0f);
+  site.spawnPoints = Points("SpawnPoints", spawns, 0.0f);
   const Vector3 plaza = CityPlan::BlockCenter(CityPlan::kPlazaI, CityPlan::kPlazaJ);
   const Vector3 park = CityPlan::BlockCenter(CityPlan::kParkI, CityPlan::kParkJ);
-  Points("PlayerSpawnPoints",
+  site.playerSpawnPoints = Points("PlayerSpawnPoints",
          {plaza + Vector3(0, CityPlan::kKerb, -13.0f), park + Vector3(-9.0f, CityPlan::kKerb, -1.5f),
           Vector3(CityPlan::StreetLine(3), 0.0f, CityPlan::StreetLine(4))},
          0.0f);
-
-  BuildHud();
 
   NavMeshBuildSettings nav;
   nav.agentRadius = 0.5f;
@@ -87,6 +87,7 @@ void BuildGamePlayScene(Scene& scene) {
   nav.voxelSize = 0.3f;
   nav.voxelHeight = 0.2f;
   NavMesh::BakeOnLoad(scene, nav);
+  return site;
 }
 
 }  // namespace ironshift

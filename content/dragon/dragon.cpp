@@ -5,6 +5,7 @@
 #include "engine/animation/animation_clip.h"
 #include "engine/animation/animator.h"
 #include "engine/math/quaternion.h"
+#include "engine/packages/minimap.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/physics.h"
 #include "engine/physics/rigidbody.h"
@@ -17,6 +18,11 @@
 
 namespace ironshift {
 namespace {
+
+// The physics layers of the player's forms (the robot's root is on 9, its
+// limbs on 8).
+constexpr int kPlayerFormLayer = 9;
+constexpr int kRagdollLayer = 8;
 
 std::shared_ptr<Material> DragonMaterial(const char* name, Color color) {
   static std::shared_ptr<Material> scales, wing, belly, horn;
@@ -169,18 +175,21 @@ GameObject* BuildDragonCamera(Scene& scene, Vector3 position) {
   GameObject* holder = GameObject::Create("DragonCamera");
   holder->transform()->SetPosition(position);
   GameObject* pivot = GameObject::Create("Pivot", holder->transform());
-  pivot->transform()->SetLocalPosition({0, 2.4f, 0});
+  pivot->transform()->SetLocalPosition({0, 3.3f, 0});
   GameObject* arm = GameObject::Create("CameraArm", pivot->transform());
-  arm->transform()->SetLocalPosition({0, 0, -7.0f});
+  arm->transform()->SetLocalPosition({0, 0, -9.0f});
   GameObject* cameraObject = GameObject::Create("Main Camera", arm->transform());
   cameraObject->SetTag("MainCamera");
   auto* camera = cameraObject->AddComponent<Camera>();
   camera->fieldOfView = 60.0f;
   camera->farClipPlane = 1200.0f;
+  camera->cullingMask &= ~(1 << Minimap::kLayer);
 
   auto* cam = holder->AddComponent<CameraManagerAnim>();
   cam->isSmoothFollow = true;
-  cam->ignoreLayers = Physics::DefaultRaycastLayers;
+  // The player's forms (the dragon itself, the robot and its limbs) never
+  // pull the camera in: only the city does.
+  cam->ignoreLayers = Physics::DefaultRaycastLayers & ~(1 << kPlayerFormLayer) & ~(1 << kRagdollLayer);
   auto state = [](const char* id, Vector3 pivotPosition, float z, float fov, float minAngle, float maxAngle) {
     CameraState1 s;
     s.id = id;
@@ -191,15 +200,19 @@ GameObject* BuildDragonCamera(Scene& scene, Vector3 position) {
     s.maxAngle = maxAngle;
     return s;
   };
-  cam->cameraStates = {state("Normal", {0, 2.4f, 0}, -7.0f, 60.0f, -5.0f, 50.0f),
-                       state("Flying", {0, 3.2f, 0}, -10.0f, 70.0f, 10.0f, 60.0f),
-                       state("Close", {0, 2.0f, 0}, -4.5f, 55.0f, -5.0f, 35.0f)};
+  // About nine units behind and four above, the whole dragon in the lower middle;
+  // pulled all the way in, the camera is still above its back.
+  cam->cameraStates = {state("Normal", {0, 3.3f, 0}, -9.0f, 60.0f, -5.0f, 50.0f),
+                       state("Flying", {0, 3.6f, 0}, -9.5f, 66.0f, 10.0f, 60.0f),
+                       state("Close", {0, 3.0f, 0}, -6.0f, 55.0f, -5.0f, 35.0f)};
   return holder;
 }
 
 GameObject* BuildDragon(Scene& scene, Vector3 position) {
   GameObject* dragon = GameObject::Create("Dragon");
   dragon->SetTag("Player");
+  // With the robot on the player's layer, which the follow camera's rays pass.
+  dragon->layer = kPlayerFormLayer;
   dragon->transform()->SetPosition(position);
 
   // The body floats a little above the feet, so only the ground probe holds it down.

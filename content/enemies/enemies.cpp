@@ -423,7 +423,6 @@ void GiveFormsHealth(LevelManager* level) {
 
 // The scene being built is not the active one yet, so its objects are found
 // from its roots.
-std::shared_ptr<Texture2D> Dot(const char* name, int size, Color32 c) { return Texture2D::Create(name, size, size, c); }
 
 }  // namespace
 
@@ -543,22 +542,6 @@ void BuildEnemies(Scene& scene, const EnemyLayout& layout) {
   spot->SetTag("Spot");
   spot->transform()->SetPosition(layout.spotPosition);
   spot->AddComponent<SphereCollider>()->SetIsTrigger(true);
-  GameObject* arrow = GameObject::Create("SpotArrow", player ? player->transform() : root->transform());
-  arrow->transform()->SetLocalPosition({0, 3, 0});
-  Block("ArrowMesh", arrow->transform(), PrimitiveType::Cube, {0, 0, 0.5f}, {0.3f, 0.3f, 1},
-        Paint("Arrow", Color(0.2f, 1, 0.3f, 1)));
-  arrow->AddComponent<Pointer>();
-
-  GameObject* radarObject = GameObject::Create("Radar", player ? player->transform() : root->transform());
-  RadarSystem* radar = radarObject->AddComponent<RadarSystem>();
-  radar->PositionAlignment = AlignmentOfRadar::LeftTop;
-  radar->Size = 200.0f;
-  radar->EnemyTag = {"PatrolAi", "Traffic", "Turret"};
-  radar->Navtexture = {Dot("SoldierMark", 12, Color32(255, 40, 40, 255)), Dot("TrafficMark", 12, Color32(255, 160, 0, 255)),
-                       Dot("TurretMark", 16, Color32(255, 0, 255, 255))};
-  radar->NavBG = Dot("RadarBG", 64, Color32(0, 40, 0, 160));
-  radar->NavCompass = Dot("RadarCompass", 16, Color32(255, 255, 255, 255));
-  radar->radarRotate = Dot("RadarSweep", 64, Color32(0, 255, 0, 60));
 }
 
 }  // namespace ironshift

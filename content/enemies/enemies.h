@@ -32,8 +32,8 @@ class FollowPlayerForm : public Behaviour {
   void Describe(Describer& d) override;
 };
 
-// Soldiers, traffic, turrets, the rescue markers, the objective spot and
-// the radar of the gameplay scene. Called after the city, the level flow, the
+// Soldiers, traffic, turrets, the rescue markers and the objective spot of
+// the gameplay scene (the HUD's radar and arrow show them). Called after the city, the level flow, the
 // player forms and the weapons; hands the spawner its soldier templates.
 void BuildEnemies(Scene& scene);
 void BuildEnemies(Scene& scene, const EnemyLayout& layout);

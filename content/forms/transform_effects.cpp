@@ -5,6 +5,10 @@
 #include <string>
 
 #include "engine/animation/animation_clip.h"
+#include "engine/audio/audio_clip.h"
+#include "engine/audio/audio_source.h"
+#include "engine/packages/minimap.h"
+#include "engine/render/camera.h"
 #include "engine/math/quaternion.h"
 #include "engine/math/vector3.h"
 #include "engine/particles/particle_system.h"
@@ -125,6 +129,32 @@ void AddSparks(Transform* parent, Color color) {
   sparks->colorOverLifetime.keys = {{0.0f, Color::white()}, {0.5f, color}, {1.0f, Color(color.r, color.g, color.b, 0)}};
 }
 
+// A rising rush of air: noise swelling to the fold and falling away.
+std::shared_ptr<AudioClip> Whoosh() {
+  if (auto found = AudioClip::Find("TransformWhoosh")) return found;
+  return AudioClip::Synthesize("TransformWhoosh", kLength, 1, 22050, [](float t, int) {
+    const float noise = std::sin(t * 7919.0f) * std::sin(t * 104729.0f + std::sin(t * 31.0f));
+    const float swell = t < 1.25f ? t / 1.25f : (kLength - t) / (kLength - 1.25f);
+    const float hum = std::sin(2.0f * 3.14159265f * (140.0f + 220.0f * swell) * t);
+    return 0.35f * swell * (0.7f * noise + 0.3f * hum);
+  });
+}
+
+// The effect's own camera: behind and to the side of the form's place, a
+// little above, looking at the glowing core; it shows while the effect does.
+void AddCamera(Transform* root) {
+  GameObject* go = GameObject::Create("EffectCamera", root);
+  go->transform()->SetLocalPosition({2.6f, 3.0f, -6.8f});
+  go->transform()->LookAt(root->TransformPoint({0, 1.3f, 0}));
+  auto* camera = go->AddComponent<Camera>();
+  camera->fieldOfView = 55.0f;
+  camera->farClipPlane = 600.0f;
+  // Over the gameplay cameras, which may still be on while it plays.
+  camera->depth = 10.0f;
+  camera->cullingMask &= ~(1 << Minimap::kLayer);
+  go->AddComponent<AudioListener>();
+}
+
 TransformEffect Build(const char* name, const Outline& other, const char* forwardName, const char* backName,
                       Color tint) {
   static const std::shared_ptr<Mesh> cube = Mesh::CreateCube();
@@ -147,6 +177,10 @@ TransformEffect Build(const char* name, const Outline& other, const char* forwar
   Part("Ring", root, disc, Glow("TransformRing", Color(tint.r, tint.g, tint.b, 0.6f)), {0, 0.1f, 0},
        {0, 0.02f, 0});
   AddSparks(root, tint);
+  AddCamera(root);
+  auto* whoosh = e.object->AddComponent<AudioSource>();
+  whoosh->SetClip(Whoosh());
+  whoosh->playOnAwake = false;
   e.object->AddComponent<TransformBurst>();
 
   e.forward = Fold(forwardName, kRobot, other);
@@ -163,6 +197,7 @@ void TransformBurst::OnEnable() {
     sparks->Clear();
     sparks->Play();
   }
+  if (auto* whoosh = GetComponent<AudioSource>()) whoosh->Play();
 }
 
 TransformEffect BuildDragonTransformer() {

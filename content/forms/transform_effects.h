@@ -8,14 +8,15 @@
 
 namespace ironshift {
 
-// Restarts the effect's sparks each time the effect object is shown.
+// Restarts the effect's sparks and its whoosh each time the effect object is shown.
 class TransformBurst : public Behaviour {
  public:
   void OnEnable() override;
 };
 
 // A transformation effect: a burst of armour plates, sparks and light at the
-// form's place. Its animator plays whichever of the two controllers the level
+// form's place, with a whoosh and its own camera ("EffectCamera", drawn over
+// the gameplay cameras) that frames it while it plays. Its animator plays whichever of the two controllers the level
 // manager gives it; each runs 2.5 s and ends with the plates folded into the
 // new form's outline.
 struct TransformEffect {

@@ -1,7 +1,6 @@
 #include "content/level/level_flow.h"
 
 #include "content/assets/asset_library.h"
-#include "content/assets/scene_kit.h"
 #include "content/city/city.h"
 
 #include <cmath>
@@ -15,20 +14,15 @@
 #include "engine/audio/audio_source.h"
 #include "engine/core/game_object.h"
 #include "engine/core/scene.h"
-#include "engine/packages/animal_ai.h"
+#include "content/hud/hud_behaviours.h"
 #include "engine/packages/minimap.h"
+#include "engine/particles/particle_system.h"
 #include "engine/physics/collider.h"
-#include "engine/physics/rigidbody.h"
 #include "engine/render/camera.h"
 #include "engine/render/material.h"
-#include "engine/render/mesh.h"
 #include "engine/render/renderer.h"
-#include "engine/ui/canvas.h"
-#include "engine/ui/graphic.h"
-#include "engine/ui/rect_transform.h"
-#include "engine/ui/selectable.h"
-#include "engine/ui/touch_controls.h"
 #include "game/audio/sound_manager.h"
+#include "game/effects/effect_events.h"
 #include "game/enemies/enemy_spawn_manager.h"
 #include "game/level/game_tutorial.h"
 #include "game/level/hint_triggers.h"
@@ -41,77 +35,7 @@ namespace {
 
 constexpr float kLevelSeconds = 180.0f;
 constexpr int32_t kMaxEnemies = 5;
-constexpr float kPi = 3.14159265f;
 
-const Color kPanelColor{0.05f, 0.07f, 0.12f, 0.92f};
-const Color kButtonColor{0.95f, 0.62f, 0.12f, 1.0f};
-
-GameObject* FindRoot(Scene& scene, std::string_view name) {
-  for (GameObject* go : scene.rootGameObjects())
-    if (go->name == name) return go;
-  return nullptr;
-}
-
-GameObject* FindTagged(Transform* t, std::string_view tag) {
-  if (t->gameObject()->CompareTag(tag)) return t->gameObject();
-  for (Transform* child : t->children())
-    if (GameObject* found = FindTagged(child, tag)) return found;
-  return nullptr;
-}
-
-GameObject* FindTagged(Scene& scene, std::string_view tag) {
-  for (Transform* root : scene.roots())
-    if (GameObject* found = FindTagged(root, tag)) return found;
-  return nullptr;
-}
-
-RectTransform* RectOf(GameObject* go) { return static_cast<RectTransform*>(go->transform()); }
-
-// A UI rectangle anchored in its parent; pos is from the anchors' reference point.
-GameObject* UiRect(const std::string& name, GameObject* parent, Vector2 anchorMin, Vector2 anchorMax, Vector2 pos,
-                     Vector2 size) {
-  GameObject* go = GameObject::CreateWith<RectTransform>(name, parent ? parent->transform() : nullptr);
-  RectTransform* rt = RectOf(go);
-  rt->SetAnchors(anchorMin, anchorMax);
-  rt->SetPivot({(anchorMin.x + anchorMax.x) * 0.5f, (anchorMin.y + anchorMax.y) * 0.5f});
-  rt->SetAnchoredPosition(pos);
-  rt->SetSizeDelta(size);
-  return go;
-}
-
-GameObject* Stretched(const std::string& name, GameObject* parent) {
-  return UiRect(name, parent, {0, 0}, {1, 1}, {0, 0}, {0, 0});
-}
-
-Text* AddText(GameObject* go, const std::string& text, int fontSize, TextAnchor alignment = TextAnchor::MiddleCenter) {
-  Text* t = go->AddComponent<Text>();
-  t->text = text;
-  t->fontSize = fontSize;
-  t->alignment = alignment;
-  t->raycastTarget = false;
-  return t;
-}
-
-Text* Label(GameObject* parent, const std::string& name, const std::string& text, int fontSize, Vector2 pos,
-            Vector2 size) {
-  return AddText(UiRect(name, parent, {0.5f, 0.5f}, {0.5f, 0.5f}, pos, size), text, fontSize);
-}
-
-// A button whose clicks run operations of the level manager, by name.
-Button* AddButton(GameObject* parent, const std::string& name, const std::string& caption, Vector2 pos,
-                  const std::vector<PersistentCall>& calls) {
-  GameObject* go = UiRect(name, parent, {0.5f, 0.5f}, {0.5f, 0.5f}, pos, {220, 64});
-  Image* background = go->AddComponent<Image>();
-  background->color = kButtonColor;
-  Button* button = go->AddComponent<Button>();
-  button->targetGraphic = background;
-  for (const PersistentCall& call : calls) button->onClick.AddPersistentCall(call);
-  button->onClick.AddListener([] {
-    if (SoundManager_Script* sounds = SoundManager_Script::_instance.get()) sounds->buttonClickSound();
-  });
-  AddText(Stretched("Text", go), caption, 26);
-  return button;
-}
 
 PersistentCall Call(Component* target, std::string operation) {
   PersistentCall call;
@@ -128,15 +52,6 @@ PersistentCall Show(GameObject* go, bool on) {
   return call;
 }
 
-// A full-screen dialog with a title, hidden until the level manager shows it.
-GameObject* Dialog(GameObject* canvas, const std::string& name, const std::string& title) {
-  GameObject* go = Stretched(name, canvas);
-  go->AddComponent<Image>()->color = kPanelColor;
-  Label(go, "Title", title, 48, {0, 180}, {900, 80});
-  go->SetActive(false);
-  return go;
-}
-
 AudioSource* AddSource(GameObject* go, AudioClipPtr clip, bool loop, bool playOnAwake, float volume = 1.0f) {
   AudioSource* source = go->AddComponent<AudioSource>();
   source->SetClip(std::move(clip));
@@ -146,99 +61,8 @@ AudioSource* AddSource(GameObject* go, AudioClipPtr clip, bool loop, bool playOn
   return source;
 }
 
-GameObject* Ensure(GameObject* parent, const std::string& name, const std::function<GameObject*()>& make) {
-  if (GameObject* found = FindChild(parent, name)) return found;
-  return make();
-}
-
-struct Hud {
-  GameObject* canvas;
-  GameObject* hud;
-  Text* clock;
-  Text* score;
-  Text* coins;
-  GameObject* buttons;
-};
-
-Hud FindOrMakeHud(Scene& scene) {
-  Hud h{};
-  h.canvas = FindRoot(scene, "Canvas");
-  if (!h.canvas) {
-    h.canvas = GameObject::CreateWith<RectTransform>("Canvas");
-    h.canvas->AddComponent<Canvas>();
-  }
-  h.hud = Ensure(h.canvas, "HUD", [&] { return Stretched("HUD", h.canvas); });
-  GameObject* top = Ensure(h.hud, "TopBar", [&] { return UiRect("TopBar", h.hud, {0, 1}, {1, 1}, {0, -40}, {0, 80}); });
-  auto text = [&](const char* name, Vector2 anchor, const char* initial) {
-    GameObject* go = Ensure(top, name, [&] {
-      GameObject* made = UiRect(name, top, anchor, anchor, {0, 0}, {260, 60});
-      AddText(made, initial, 30);
-      return made;
-    });
-    return Require(go->GetComponent<Text>(), "the top bar's text has no Text");
-  };
-  h.clock = text("ClockText", {0.5f, 0.5f}, "00:00");
-  h.score = text("ScoreText", {0.15f, 0.5f}, "0");
-  h.coins = text("CoinsText", {0.85f, 0.5f}, "0");
-  Ensure(h.hud, "Joystick", [&] {
-    GameObject* stick = UiRect("Joystick", h.hud, {0, 0}, {0, 0}, {170, 170}, {240, 240});
-    stick->AddComponent<Image>()->color = Color(1, 1, 1, 0.25f);
-    GameObject* knob = UiRect("Knob", stick, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {100, 100});
-    knob->AddComponent<Image>()->color = Color(1, 1, 1, 0.6f);
-    stick->AddComponent<TouchJoystick>()->knob = RectOf(knob);
-    return stick;
-  });
-  Ensure(h.hud, "LookPad", [&] {
-    GameObject* pad = UiRect("LookPad", h.hud, {0.5f, 0}, {1, 1}, {0, 0}, {0, -160});
-    pad->AddComponent<Image>()->color = Color(1, 1, 1, 0.0f);
-    pad->AddComponent<TouchPad>();
-    return pad;
-  });
-  h.buttons = Ensure(h.hud, "Buttons", [&] {
-    GameObject* buttons = UiRect("Buttons", h.hud, {1, 0}, {1, 0}, {-200, 200}, {360, 360});
-    auto touch = [&](const char* name, const char* input, Vector2 pos) {
-      GameObject* b = UiRect(name, buttons, {0.5f, 0.5f}, {0.5f, 0.5f}, pos, {120, 120});
-      b->AddComponent<Image>()->color = Color(1, 0.4f, 0.2f, 0.7f);
-      b->AddComponent<TouchButton>()->buttonName = input;
-      AddText(Stretched("Text", b), name, 20);
-    };
-    touch("Fire", "Fire", {70, -40});
-    touch("Melee", "Melee Attack", {-80, -90});
-    touch("Jump", "Jump", {60, 110});
-    return buttons;
-  });
-  return h;
-}
-
-GameObject* FindOrMakeRoot(Scene& scene, const char* name) {
-  if (GameObject* found = FindRoot(scene, name)) return found;
-  return GameObject::Create(name);
-}
-
-GameObject* MakeStandInPlayer(GameObject* parent) {
-  GameObject* player = GameObject::Create("Player", parent->transform());
-  player->SetTag("Player");
-  player->AddComponent<PlayerHealth>();
-  CapsuleCollider* body = player->AddComponent<CapsuleCollider>();
-  body->SetCenter({0, 1, 0});
-  Rigidbody* rb = player->AddComponent<Rigidbody>();
-  rb->useGravity = false;
-  rb->SetIsKinematic(true);
-  GameObject* model = GameObject::Create("Model", player->transform());
-  model->transform()->SetLocalPosition({0, 1, 0});
-  static const std::shared_ptr<Mesh> capsule = Mesh::CreatePrimitive(PrimitiveType::Capsule);
-  model->AddComponent<MeshFilter>()->sharedMesh = capsule;
-  auto material = Material::Create("StandInPlayer");
-  material->color = Color(0.25f, 0.45f, 0.9f, 1.0f);
-  model->AddComponent<MeshRenderer>()->SetSharedMaterial(material);
-  return player;
-}
-
-GameObject* MakeHint(GameObject* level, GameObject* hud, const char* name, Vector3 at, const char* message,
-                     bool tilt) {
-  GameObject* text = UiRect(std::string(name) + "Text", hud, {0.5f, 0.7f}, {0.5f, 0.7f}, {0, 0}, {700, 70});
-  AddText(text, message, 36)->color = Color(1.0f, 0.9f, 0.2f, 1.0f);
-  text->SetActive(false);
+// A trigger on the street that shows one of the HUD's hint lines.
+GameObject* MakeHint(GameObject* level, const char* name, Vector3 at, GameObject* text, bool tilt) {
   GameObject* volume = GameObject::Create(name, level->transform());
   volume->transform()->SetPosition(at);
   BoxCollider* box = volume->AddComponent<BoxCollider>();
@@ -249,6 +73,26 @@ GameObject* MakeHint(GameObject* level, GameObject* hud, const char* name, Vecto
   else
     volume->AddComponent<SlowDownTriger>()->slowdownText = text;
   return volume;
+}
+
+// A quick burst of sparks where a hit lands.
+GameObject* SparksTemplate() {
+  GameObject* sparks = GameObject::CreateTemplate("HitSparks");
+  ParticleSystem* ps = sparks->AddComponent<ParticleSystem>();
+  ps->main.looping = false;
+  ps->main.duration = 0.3f;
+  ps->main.startLifetime = 0.35f;
+  ps->main.startSpeed = 9.0f;
+  ps->main.startSize = 0.18f;
+  ps->main.startColor = Color(1.0f, 0.85f, 0.35f, 1);
+  ps->main.gravityModifier = 1.0f;
+  ps->main.playOnAwake = true;
+  ps->emission.rateOverTime = 0.0f;
+  ps->emission.bursts.push_back({0.0f, 24});
+  ps->shape.shapeType = ParticleSystemShapeType::Sphere;
+  ps->shape.radius = 0.2f;
+  sparks->AddComponent<TimedDestroy>()->lifetime = 1.0f;
+  return sparks;
 }
 
 void MakeSoundManager() {
@@ -272,114 +116,57 @@ void MakeSoundManager() {
 
 }  // namespace
 
-void BuildLevelFlow(Scene& scene) {
-  Hud hud = FindOrMakeHud(scene);
-  GameObject* level = FindOrMakeRoot(scene, "Level");
-
-  GameObject* spawnPoints = FindRoot(scene, "SpawnPoints");
-  if (!spawnPoints) {
-    spawnPoints = GameObject::Create("SpawnPoints");
-    const Vector3 spots[] = {{70, 0, 0}, {0, 0, 90}, {-110, 0, 20}, {40, 0, -130}, {150, 0, 60}};
-    int i = 0;
-    for (const Vector3& p : spots)
-      GameObject::Create("SpawnPoint" + std::to_string(++i), spawnPoints->transform())->transform()->SetPosition(p);
-  }
-  GameObject* playerSpawns = FindRoot(scene, "PlayerSpawnPoints");
-  if (!playerSpawns) {
-    playerSpawns = GameObject::Create("PlayerSpawnPoints");
-    GameObject::Create("Start", playerSpawns->transform());
-  }
-  // The level's check points are the places a run can start from.
-  playerSpawns->AddComponent<TotalCheckPoints>();
-
-  GameObject* player = FindTagged(scene, "Player");
-  if (!player) player = MakeStandInPlayer(GameObject::Create("AllPlayers", level->transform()));
-  GameObject* allPlayers = player->transform()->parent() ? player->transform()->parent()->gameObject() : player;
-
-  GameObject* mainCamera = FindTagged(scene, "MainCamera");
-  if (!mainCamera) {
-    // A rig on the start point, turned with it by the level manager; the
-    // camera looks on from behind and above.
-    GameObject* rig = GameObject::Create("CameraRig");
-    if (playerSpawns->transform()->childCount() > 0)
-      rig->transform()->SetPosition(playerSpawns->transform()->GetChild(0)->position());
-    mainCamera = GameObject::Create("Main Camera", rig->transform());
-    mainCamera->SetTag("MainCamera");
-    mainCamera->AddComponent<Camera>();
-    mainCamera->AddComponent<AudioListener>();
-    mainCamera->transform()->SetLocalPosition({0, 6, -12});
-    mainCamera->transform()->SetLocalEulerAngles({20, 0, 0});
-  }
-  if (Camera* c = mainCamera->GetComponent<Camera>()) c->cullingMask &= ~(1 << Minimap::kLayer);
-  // The rig is the camera's parent when it has one (turned at level start).
-  GameObject* cameraRig =
-      mainCamera->transform()->parent() ? mainCamera->transform()->parent()->gameObject() : mainCamera;
-
+LevelManager* BuildLevelFlow(Scene& scene, const Hud& hud, const GamePlaySite& site) {
+  (void)scene;
+  GameObject* level = site.level;
   GameManager& session = GameManager::Instance();
   const bool numbered = session.mode == 1 || session.mode == 3;
   const int32_t levelNumber = session.SessionStatus == 1 ? session.CurrentLevel : 1;
   const int64_t target = static_cast<int64_t>(levelNumber) * 200 + 300;
 
-  // Objects the level manager shows, hides and plays.
   GameObject* levelObject = GameObject::Create("LevelManager", level->transform());
   LevelManager* lm = levelObject->AddComponent<LevelManager>();
 
-  GameObject* gunIcon = UiRect("GunIcon", hud.hud, {0, 1}, {0, 1}, {90, -130}, {90, 90});
-  gunIcon->AddComponent<Image>()->color = Color(0.9f, 0.9f, 0.9f, 0.8f);
-  GameObject* crossHair = UiRect("CrossHair", hud.hud, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {24, 24});
-  crossHair->AddComponent<Image>()->color = Color(1, 1, 1, 0.7f);
-  GameObject* carControls = Stretched("CarControls", hud.hud);
-  carControls->SetActive(false);
-  GameObject* carCamera = GameObject::Create("CarCamera", level->transform());
-  carCamera->AddComponent<Camera>();
-  carCamera->SetActive(false);
+  // The dialogs' buttons.
+  auto wire = [](Button* button, std::initializer_list<PersistentCall> calls) {
+    for (const PersistentCall& call : calls) button->onClick.AddPersistentCall(call);
+    button->onClick.AddListener([] {
+      if (SoundManager_Script* sounds = SoundManager_Script::_instance.get()) sounds->buttonClickSound();
+    });
+  };
+  GameObject* pauseMenu = hud.pauseMenu.object;
+  wire(hud.pause.object->GetComponent<Button>(), {Call(lm, "PauseGame"), Show(pauseMenu, true)});
+  wire(hud.pauseMenu.buttons[0], {Call(lm, "ResumeGame"), Show(pauseMenu, false)});
+  wire(hud.pauseMenu.buttons[1], {Call(lm, "ResumeGame"), Call(lm, "RetryLevel")});
+  wire(hud.pauseMenu.buttons[2], {Call(lm, "ResumeGame"), Call(lm, "MainMenu")});
+  hud.instruction.title->text = numbered ? "Level " + std::to_string(levelNumber) : "Free Roam";
+  hud.instruction.body->text = "Earn " + std::to_string(target) + " points before the clock runs out.\n"
+                               "Stop the soldiers and put out the fires.";
+  wire(hud.instruction.buttons[0], {Call(lm, "HideInstruction")});
+  wire(hud.levelComplete.buttons[0], {Call(lm, "NextLevel")});
+  wire(hud.levelComplete.buttons[1], {Call(lm, "RetryLevel")});
+  wire(hud.levelComplete.buttons[2], {Call(lm, "MainMenu")});
+  wire(hud.finalComplete.buttons[0], {Call(lm, "MainMenu")});
+  wire(hud.levelFailed.buttons[0], {Call(lm, "RetryLevel")});
+  wire(hud.levelFailed.buttons[1], {Call(lm, "MainMenu")});
 
-  GameObject* pauseMenu = nullptr;
-  {
-    GameObject* pause = UiRect("PauseButton", hud.hud, {1, 1}, {1, 1}, {-70, -130}, {90, 70});
-    pause->AddComponent<Image>()->color = kButtonColor;
-    Button* button = pause->AddComponent<Button>();
-    AddText(Stretched("Text", pause), "II", 30);
-    pauseMenu = Dialog(hud.canvas, "PauseMenu", "Paused");
-    button->onClick.AddPersistentCall(Call(lm, "PauseGame"));
-    button->onClick.AddPersistentCall(Show(pauseMenu, true));
-    AddButton(pauseMenu, "ResumeButton", "Resume", {0, 40}, {Call(lm, "ResumeGame"), Show(pauseMenu, false)});
-    AddButton(pauseMenu, "RetryButton", "Retry", {0, -40}, {Call(lm, "ResumeGame"), Call(lm, "RetryLevel")});
-    AddButton(pauseMenu, "MainMenuButton", "Main Menu", {0, -120}, {Call(lm, "ResumeGame"), Call(lm, "MainMenu")});
-  }
+  // Missile and laser go through the level manager, to the form in play.
+  hud.missile.object->GetComponent<Button>()->onClick.AddPersistentCall(Call(lm, "MissileFire"));
+  PersistentCall laser = Call(lm, "LaserFire");
+  laser.passEventValue = true;
+  hud.laser.object->GetComponent<HoldButton>()->onHold.AddPersistentCall(laser);
 
-  GameObject* instruction = Dialog(hud.canvas, "InstructionPanel", numbered ? "Level " + std::to_string(levelNumber) : "Free Roam");
-  Text* instructionText = Label(instruction, "InstructionText",
-                                "Earn " + std::to_string(target) + " points before the clock runs out.\n"
-                                "Stop the soldiers and put out the fires.", 30, {0, 40}, {900, 160});
-  AddButton(instruction, "PlayButton", "Play", {0, -140}, {Call(lm, "HideInstruction")});
-
-  GameObject* complete = Dialog(hud.canvas, "LevelComplete", "Level Complete");
-  AddButton(complete, "NextButton", "Next Level", {0, 40}, {Call(lm, "NextLevel")});
-  AddButton(complete, "RetryButton", "Retry", {0, -40}, {Call(lm, "RetryLevel")});
-  AddButton(complete, "MainMenuButton", "Main Menu", {0, -120}, {Call(lm, "MainMenu")});
-  GameObject* finalComplete = Dialog(hud.canvas, "FinalComplete", "Every Level Complete!");
-  AddButton(finalComplete, "MainMenuButton", "Main Menu", {0, -40}, {Call(lm, "MainMenu")});
-  GameObject* failed = Dialog(hud.canvas, "LevelFailed", "Level Failed");
-  AddButton(failed, "RetryButton", "Retry", {0, 0}, {Call(lm, "RetryLevel")});
-  AddButton(failed, "MainMenuButton", "Main Menu", {0, -80}, {Call(lm, "MainMenu")});
-  GameObject* loading = Dialog(hud.canvas, "LoadingScreen", "Loading...");
-  loading->GetComponent<Image>()->color = Color(0, 0, 0, 1);
-
+  // The win effect stands where the player is when the level is won.
   GameObject* win = GameObject::Create("WinEffect", level->transform());
   {
-    GameObject* winCamera = GameObject::Create("WinCamera", win->transform());
-    winCamera->SetTag("MainCamera");
-    winCamera->AddComponent<Camera>();
-    winCamera->transform()->SetPosition(player->transform()->position() + Vector3(0, 25, -25));
-    winCamera->transform()->LookAt(player->transform()->position());
     GameObject* banner = GameObject::Create("Banner", win->transform());
-    banner->transform()->SetPosition(player->transform()->position() + Vector3(0, 6, 0));
+    banner->transform()->SetLocalPosition({0, 6, 0});
     TextMesh* words = banner->AddComponent<TextMesh>();
     words->text = "WELL DONE!";
     words->anchor = TextAnchor::MiddleCenter;
     words->color = Color(1.0f, 0.85f, 0.1f, 1.0f);
     banner->AddComponent<MovingScore>();
+    banner->AddComponent<ScreenLabel>()->fontSize = 64.0f;
   }
   win->SetActive(false);
 
@@ -395,18 +182,22 @@ void BuildLevelFlow(Scene& scene) {
   AudioClipPtr completeJingle = AssetLibrary::FindSound("level_complete");
   AudioClipPtr failedJingle = AssetLibrary::FindSound("level_failed");
 
-  // The minimap follows the player once play begins.
+  // The minimap looks down on the player; the HUD shows it in the radar's
+  // ring. It need not be live: every sixth frame, without shadows.
   GameObject* minimapObject = GameObject::Create("Minimap", level->transform());
   Minimap* minimap = minimapObject->AddComponent<Minimap>();
-  minimap->target = player->transform();
+  minimap->viewSize = 70.0f;
+  minimap->renderInterval = 6;
+  minimap->renderShadows = false;
 
   // The spawner sits on the spawn points so it finds them below itself.
+  GameObject* spawnPoints = site.spawnPoints;
   EnemySpawnManager* spawner = spawnPoints->AddComponent<EnemySpawnManager>();
   spawner->maxEnemies = kMaxEnemies;
-  for (Transform* point : spawnPoints->transform()->children())
-    if (!point->gameObject()->GetComponent<NPCSpawner>()) point->gameObject()->AddComponent<NPCSpawner>();
+  for (Transform* point : spawnPoints->transform()->children()) point->gameObject()->AddComponent<NPCSpawner>();
   GameObject* label = GameObject::CreateTemplate("ScoreLabel");
   label->AddComponent<MovingScore>();
+  label->AddComponent<ScreenLabel>();
   GameObject* labelText = GameObject::Create("Text", label->transform());
   TextMesh* labelMesh = labelText->AddComponent<TextMesh>();
   labelMesh->anchor = TextAnchor::MiddleCenter;
@@ -415,72 +206,112 @@ void BuildLevelFlow(Scene& scene) {
   labelMesh->color = Color(1.0f, 0.85f, 0.1f, 1.0f);
   spawner->MovingScore = label;
 
+  Transform* starts = site.playerSpawnPoints->transform();
+  // The level's check points are the places a run can start from.
+  site.playerSpawnPoints->AddComponent<TotalCheckPoints>();
   // The city plan puts the hint volumes across streets, where a player runs through them.
-  MakeHint(level, hud.hud, "SlowDownHint", CityPlan::SlowDownHintSpot(), "Slow down!", false);
-  MakeHint(level, hud.hud, "TiltHint", CityPlan::TiltHintSpot(), "Tilt to steer", true);
+  MakeHint(level, "SlowDownHint", CityPlan::SlowDownHintSpot(), hud.slowDownHint, false);
+  MakeHint(level, "TiltHint", CityPlan::TiltHintSpot(), hud.tiltHint, true);
 
   if (levelNumber == 1 && session.mode == 1) {
-    // Above the row of power moves along the bottom, and under the HUD so the
-    // hint hides with it while a dialog is up.
-    GameObject* panel = UiRect("TutorialPanel", hud.hud, {0.5f, 0}, {0.5f, 0}, {0, 230}, {760, 110});
-    Image* backdrop = panel->AddComponent<Image>();
-    backdrop->color = kPanelColor;
-    // A hint over the play area: touches go through it to the controls and dialogs.
-    backdrop->raycastTarget = false;
-    panel->SetActive(false);
     GameTutorial* tutorial = GameObject::Create("Tutorial", level->transform())->AddComponent<GameTutorial>();
-    tutorial->MsgPanel = panel;
-    for (const char* message : {"Hold Fire to shoot", "Press Melee Attack to strike"}) {
-      Text* t = Label(hud.hud, std::string("TutorialMessage") + std::to_string(tutorial->Instruction.size() + 1),
-                      message, 30, {0, 0}, {720, 90});
-      RectTransform* rt = RectOf(t->gameObject());
-      // Pivoted at the bottom like its backdrop and centred in it, not on its lower edge.
-      rt->SetAnchors({0.5f, 0}, {0.5f, 0});
-      rt->SetPivot({0.5f, 0});
-      rt->SetAnchoredPosition({0, 240});
-      t->gameObject()->SetActive(false);
-      tutorial->Instruction.emplace_back(t->gameObject());
+    tutorial->MsgPanel = hud.tutorialPanel;
+    for (GameObject* message : hud.tutorialMessages) {
+      tutorial->Instruction.emplace_back(message);
+      if (Transform* hand = message->transform()->Find("Pointer")) hand->gameObject()->AddComponent<Bob>();
     }
   }
 
   MakeSoundManager();
 
+  // What the HUD shows of the level as it goes.
+  auto* health = hud.health->AddComponent<FormHealthBar>();
+  health->level = lm;
+  health->fill = hud.healthFill;
+  health->formIcon = hud.healthIcon;
+  health->hurtFlash = hud.hurtFlash;
+  health->hurtSound = AddSource(hud.health, AssetLibrary::FindSound("player_hurt"), false, false);
+  auto* hits = GameObject::Create("HitFeedback", level->transform())->AddComponent<HitFeedback>();
+  hits->sparks = SparksTemplate();
+  auto flash = Material::Create("HitFlash", "Unlit");
+  flash->color = Color(1.0f, 0.95f, 0.85f, 1);
+  hits->flashMaterial = flash;
+  AudioSource* hitSound = AddSource(hits->gameObject(), AssetLibrary::FindSound("hit_confirm"), false, false);
+  hitSound->spatialBlend = 0.7f;
+  hitSound->minDistance = 8.0f;
+  hits->hitSound = hitSound;
+
+  auto* radar = hud.radar->AddComponent<RadarFrame>();
+  radar->level = lm;
+  radar->radar = hud.radarView;
+  radar->minimap = minimap;
+  radar->map = hud.radarMap;
+  radar->hud = hud.hudGroup;
+  for (GameObject* dialog : hud.dialogs()) radar->dialogs.emplace_back(dialog);
+  auto* arrow = hud.objectiveArrow->AddComponent<ObjectiveArrow>();
+  arrow->level = lm;
+  arrow->arrow = hud.objectiveArrow->GetComponent<Image>();
+  arrow->distance = hud.objectiveDistance;
+  hud.objectiveArrow->SetActive(true);
+  auto* gate = hud.hud->AddComponent<ControlsNeedAForm>();
+  gate->level = lm;
+  for (GameObject* controls : {hud.robotControls, hud.carControls, hud.carShooting})
+    gate->groups.emplace_back(controls->AddComponent<CanvasGroup>());
+
+  // The end as the player meets it: the banner at once, a camera going round
+  // the player, the dialogs with the score, the time and the coins.
+  GameObject* endCamera = GameObject::Create("EndCamera", level->transform());
+  Camera* orbit = endCamera->AddComponent<Camera>();
+  orbit->fieldOfView = 55.0f;
+  orbit->farClipPlane = 700.0f;
+  orbit->depth = 50.0f;
+  orbit->cullingMask &= ~(1 << Minimap::kLayer);
+  endCamera->SetActive(false);
+  auto* end = hud.endBanner->transform()->parent()->gameObject()->AddComponent<EndOfLevelView>();
+  end->level = lm;
+  end->banner = hud.endBanner;
+  end->bannerText = hud.endBannerText;
+  end->orbitCamera = orbit;
+  for (const HudDialog* d : {&hud.levelComplete, &hud.finalComplete, &hud.levelFailed}) {
+    end->dialogTexts.emplace_back(d->body);
+    end->dialogs.emplace_back(d->object);
+  }
+
   lm->itsSpawner = spawnPoints;
-  lm->canvases = {hud.hud->GetComponent<CanvasGroup>() ? hud.hud->GetComponent<CanvasGroup>()
-                                                       : hud.hud->AddComponent<CanvasGroup>()};
+  lm->canvases = {hud.hudGroup};
   lm->WinObject = win;
-  lm->AllPlayers = allPlayers;
-  lm->AllCameras = cameraRig;
-  lm->PlayerMain = player;
-  lm->Game_Elements.LevelComplete = complete;
-  lm->Game_Elements.FinalComplete = finalComplete;
-  lm->Game_Elements.LevelFailed = failed;
-  lm->Game_Elements.Instruction_Panel = instruction;
-  lm->Game_Elements.LoadingScreen = loading;
+  lm->Game_Elements.LevelComplete = hud.levelComplete.object;
+  lm->Game_Elements.FinalComplete = hud.finalComplete.object;
+  lm->Game_Elements.LevelFailed = hud.levelFailed.object;
+  lm->Game_Elements.Instruction_Panel = hud.instruction.object;
+  lm->Game_Elements.LoadingScreen = hud.loading.object;
   lm->Game_Elements.Timer = hud.clock->gameObject();
   lm->Game_Elements.Timer_txt = hud.clock;
-  lm->Game_Elements.InstructionText = instructionText;
+  lm->Game_Elements.InstructionText = hud.instruction.body;
   lm->SFX_Elements.Background_SFX = background;
   lm->SFX_Elements.FXAudioSource = fxSource;
   lm->SFX_Elements.LevelCompleteSFX = completeJingle;
   lm->SFX_Elements.LevelFailedSFX = failedJingle;
   lm->SFX_Elements.CoundDownSFX = countDown;
-  lm->Players = {Ref<GameObject>(), player};
-  lm->playerSpawnPoints = playerSpawns->transform();
+  lm->playerSpawnPoints = starts;
   lm->MiniMap = minimap;
-  lm->RobotControls = hud.buttons;
-  lm->RobotCamera = mainCamera;
   lm->TotalMoney = hud.coins;
   lm->openWorldObjective = "Roam the city freely: stop the soldiers and put out the fires.";
-  lm->robotCarCamera = carCamera;
-  lm->robotCarControls = carControls;
-  lm->gunIcon = gunIcon->AddComponent<CanvasGroup>();
-  lm->CrossHire = crossHair;
+  lm->RobotControls = hud.robotControls;
+  lm->RobotFireButton = hud.robotButtons;
+  lm->DragonFireButton = hud.dragonButtons;
+  lm->powerButtons = hud.powerButtons;
+  lm->robotCarControls = hud.carControls;
+  lm->carShooting = hud.carShooting;
+  lm->torobotBtn = hud.toDragon.object;
+  lm->tocarBtn = hud.toCar.object;
+  lm->gunIcon = hud.gunIcon;
+  lm->CrossHire = hud.crossHair;
   lm->StartLevel = 1;
   lm->LevelTime = kLevelSeconds;
   lm->scoreText = hud.score;
-  lm->cam = cameraRig->transform();
   hud.clock->text = FormatClock(static_cast<int32_t>(kLevelSeconds));
+  return lm;
 }
 
 }  // namespace ironshift

@@ -10,6 +10,7 @@
 #include "engine/packages/camera_effects.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/rigidbody.h"
+#include "engine/packages/minimap.h"
 #include "engine/render/camera.h"
 #include "engine/render/material.h"
 #include "engine/render/mesh.h"
@@ -295,7 +296,7 @@ void PowerMoveEffects(GameObject* robot, const Skeleton& s) {
 
 }  // namespace
 
-GameObject* BuildRobot(Scene& scene, const Vector3& position, WeaponState weapon) {
+GameObject* BuildRobot(Scene& scene, const Vector3& position, WeaponState weapon, Transform* cameraRig) {
   (void)scene;
   GameObject* robot = GameObject::Create("Robot");
   // Built inactive, so the behaviours wake with every part and setting in place.
@@ -316,12 +317,15 @@ GameObject* BuildRobot(Scene& scene, const Vector3& position, WeaponState weapon
   hipsBody->SetMass(3.0f);
   hipsBody->SetIsKinematic(true);
 
-  GameObject* camObject = GameObject::Create("RobotCamera", robot->transform());
+  // Its own object, not a child: the form switch moves and shows it while the
+  // robot is away.
+  GameObject* camObject = GameObject::Create("RobotCamera", cameraRig);
   camObject->SetTag("MainCamera");
-  camObject->transform()->SetLocalPositionAndRotation({0, 2.6f, -4.8f}, Quaternion::Euler(8, 0, 0));
+  camObject->transform()->SetPositionAndRotation(position + Vector3(0, 2.6f, -4.8f), Quaternion::Euler(8, 0, 0));
   auto* camera = camObject->AddComponent<Camera>();
   camera->fieldOfView = 70.0f;
   camera->farClipPlane = 600.0f;
+  camera->cullingMask &= ~(1 << Minimap::kLayer);
 
   const RobotControllers& controllers = GetRobotControllers();
   auto* animator = robot->AddComponent<Animator>();

@@ -23,7 +23,6 @@
 #include "engine/ui/graphic.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/selectable.h"
-#include "engine/ui/touch_controls.h"
 #include "game/creatures/mech_controller.h"
 #include "game/creatures/vehicles.h"
 #include "game/hero/hero_camera.h"
@@ -125,49 +124,6 @@ GameObject* StompEffect(Transform* root) {
   return go;
 }
 
-// The mech's buttons take the places of the robot's in the action cluster,
-// in the same round style, each holding the input the mech reads there.
-GameObject* MechButtons(GameObject* cluster) {
-  GameObject* panel = GameObject::CreateWith<RectTransform>("MechButtons", cluster->transform());
-  panel->layer = cluster->layer;
-  auto* rect = static_cast<RectTransform*>(panel->transform());
-  rect->SetAnchors({0, 0}, {1, 1});
-  rect->SetSizeDelta({0, 0});
-  struct Spec {
-    const char* name;
-    const char* input;
-    const char* label;
-    const char* robotButton;  // whose place it takes
-    Color color;
-  };
-  const Spec specs[] = {
-      {"Cannons", "Fire", "CANNONS", "Fire", Color(0.92f, 0.36f, 0.28f, 0.85f)},
-      {"Missiles", "Fire1", "MISSILES", "Fire1", Color(0.95f, 0.58f, 0.22f, 0.85f)},
-      {"Stomp", "Melee Attack", "STOMP", "Melee", Color(0.86f, 0.80f, 0.30f, 0.85f)},
-      {"Hop", "Jump", "HOP", "Jump", Color(0.36f, 0.78f, 0.40f, 0.85f)},
-      {"March", "Run", "MARCH", "Run", Color(0.30f, 0.62f, 0.92f, 0.85f)},
-  };
-  for (const Spec& s : specs) {
-    GameObject* place = FindChild(cluster, s.robotButton);
-    if (!place) continue;
-    const auto* at = static_cast<RectTransform*>(place->transform());
-    GameObject* go = GameObject::CreateWith<RectTransform>(s.name, panel->transform());
-    go->layer = panel->layer;
-    auto* rt = static_cast<RectTransform*>(go->transform());
-    rt->SetAnchors(at->anchorMin(), at->anchorMax());
-    rt->SetPivot(at->pivot());
-    rt->SetAnchoredPosition(at->anchoredPosition());
-    rt->SetSizeDelta(at->sizeDelta());
-    Image* image = go->AddComponent<Image>();
-    if (const Image* robotImage = place->GetComponent<Image>()) image->sprite = robotImage->sprite;
-    image->color = s.color;
-    go->AddComponent<TouchButton>()->buttonName = s.input;
-    Caption(go, s.label, static_cast<int>(at->sizeDelta().x * 0.17f));
-  }
-  panel->SetActive(false);
-  return panel;
-}
-
 GameObject* FindRoot(Scene& scene, std::string_view name) {
   for (GameObject* go : scene.rootGameObjects())
     if (go->name == name) return go;
@@ -261,7 +217,7 @@ void Helicopter(Transform* airport, Vector3 pad) {
 
 }  // namespace
 
-GameObject* BuildMech(Scene& scene, LevelManager* level, GameObject* bolt, GameObject* missile) {
+GameObject* BuildMech(Scene& scene, LevelManager* level, GameObject* bolt, GameObject* missile, const Hud* hud) {
   (void)scene;
   GameObject* mech = GameObject::Create("MechRobot");
   mech->SetActive(false);
@@ -326,17 +282,16 @@ GameObject* BuildMech(Scene& scene, LevelManager* level, GameObject* bolt, GameO
   ctrl->guns = guns;
   ctrl->stompEffect = StompEffect(mech->transform());
   ctrl->groundLayers = notOwn;
-  if (level && level->RobotControls) {
-    GameObject* cluster = level->RobotControls.get();
-    ctrl->controls = MechButtons(cluster);
-    for (const char* robotButton : {"Jump", "Fire", "Fire1", "Melee", "Run", "Walk", "Crouch"})
-      if (GameObject* b = FindChild(cluster, robotButton)) ctrl->robotButtons.emplace_back(b);
+  // The HUD's mech buttons stand in the robot's places; the robot's give way.
+  if (hud) {
+    ctrl->controls = hud->mechButtons;
+    ctrl->robotButtons.emplace_back(hud->robotButtons);
   }
   if (level && level->CrossHire) guns->CrossHair = level->CrossHire;
   return mech;
 }
 
-void BuildVehicles(Scene& scene) {
+void BuildVehicles(Scene& scene, const Hud& hud) {
   LevelManager* level = FindInScene<LevelManager>(scene);
   if (!level) {
     Log::Error("BuildVehicles: no LevelManager in the scene; build the level flow first");
@@ -351,7 +306,7 @@ void BuildVehicles(Scene& scene) {
         bolt = gun->NewParticles.empty() ? nullptr : gun->NewParticles.front().get();
         missile = gun->Missile.get();
       }
-  GameObject* mech = BuildMech(scene, level, bolt, missile);
+  GameObject* mech = BuildMech(scene, level, bolt, missile, &hud);
   if (level->AllPlayers) mech->transform()->SetParent(level->AllPlayers->transform());
 
   Transform* levelRoot = level->transform()->parent();

@@ -9,6 +9,7 @@
 
 #include "content/city/city.h"
 #include "content/forms/hold_button.h"
+#include "content/hud/hud_behaviours.h"
 #include "engine/animation/animation_clip.h"
 #include "engine/animation/animator.h"
 #include "engine/animation/animator_controller.h"
@@ -55,34 +56,12 @@ GameObject* FindRoot(Scene& scene, std::string_view name) {
   return nullptr;
 }
 
-// Weapon widgets turn about their anchor, so pos is from that corner or edge.
-GameObject* AnchoredUi(const std::string& name, GameObject* parent, Vector2 anchor, Vector2 pos, Vector2 size) {
-  return UiObject(name, parent, anchor, pos, size, anchor);
-}
-
-GameObject* Ensure(GameObject* parent, const std::string& name, Vector2 anchor, Vector2 pos, Vector2 size) {
-  if (GameObject* found = FindChild(parent, name)) return found;
-  return AnchoredUi(name, parent, anchor, pos, size);
-}
-
 PersistentCall Call(Component* target, std::string operation, bool passValue = false) {
   PersistentCall call;
   call.target = target;
   call.operation = std::move(operation);
   call.passEventValue = passValue;
   return call;
-}
-
-Button* ClickButton(GameObject* panel, const std::string& name, Vector2 pos, Color color, PersistentCall call) {
-  if (GameObject* existing = FindChild(panel, name)) return existing->GetComponent<Button>();
-  GameObject* go = AnchoredUi(name, panel, {0.5f, 0.5f}, pos, {110, 110});
-  Image* image = go->AddComponent<Image>();
-  image->color = color;
-  Button* button = go->AddComponent<Button>();
-  button->targetGraphic = image;
-  button->onClick.AddPersistentCall(call);
-  Caption(go, name);
-  return button;
 }
 
 std::shared_ptr<Material> Glow(const std::string& name, Color color) {
@@ -207,7 +186,7 @@ WeaponScript* ArmForm(GameObject* form, const char* name, Vector3 at, GameObject
   return weapon;
 }
 
-void ArmRobot(GameObject* robot, GameObject* bolt, GameObject* missile, GameObject* fireButton) {
+void ArmRobot(GameObject* robot, GameObject* bolt, GameObject* missile) {
   WeaponScript* gun = ArmForm(robot, "RobotGun", {0, 1.5f, 0.6f}, bolt, missile);
   gun->FireSound = AssetLibrary::FindSound("gun_burst");
   gun->GetComponent<AudioSource>()->SetLoop(true);
@@ -220,11 +199,8 @@ void ArmRobot(GameObject* robot, GameObject* bolt, GameObject* missile, GameObje
   GameObject* end = GameObject::Create("EndPoint", gun->transform());
   end->transform()->SetLocalPosition({0, 0, 100});
   muzzle->EndPoint = end->transform();
-  // The robot's fire button holds "Fire"; the flash follows the same finger.
-  if (fireButton && !fireButton->GetComponent<HoldButton>())
-    fireButton->AddComponent<HoldButton>()->onHold.AddListener([ref = Ref<GunFire>(muzzle)](bool on) {
-      if (GunFire* g = ref.get()) on ? g->FireStart() : g->FireEnd();
-    });
+  // The flash follows "Fire" however it is held: finger, mouse, key or trigger.
+  gun->gameObject()->AddComponent<FireInputFlash>()->gun = muzzle;
 }
 
 void ArmDragon(GameObject* dragon, GameObject* bolt, GameObject* missile) {
@@ -248,22 +224,12 @@ void ArmDragon(GameObject* dragon, GameObject* bolt, GameObject* missile) {
   cannon->Water = water;
 }
 
-void ArmCar(GameObject* car, GameObject* bolt, GameObject* missile, GameObject* hud) {
+void ArmCar(GameObject* car, GameObject* bolt, GameObject* missile, const Hud& hud) {
   WeaponScript* gun = ArmForm(car, "CarGun", {0, 1.2f, 1.8f}, bolt, missile);
   gun->IsCar = true;
   gun->FireSound = AssetLibrary::FindSound("gun_burst");
   gun->GetComponent<AudioSource>()->SetLoop(true);
-  GameObject* panel = FindChild(hud, "CarShooting");
-  if (!panel) {
-    panel = AnchoredUi("CarShooting", hud, {1, 0}, {-130, 330}, {140, 140});
-    panel->SetActive(false);
-  }
-  if (FindChild(panel, "CarGunButton")) return;
-  GameObject* go = AnchoredUi("CarGunButton", panel, {0.5f, 0.5f}, {0, 0}, {120, 120});
-  go->AddComponent<Image>()->color = Color(0.9f, 0.3f, 0.2f, 0.8f);
-  HoldButton* hold = go->AddComponent<HoldButton>();
-  hold->onHold.AddPersistentCall(Call(gun, "StartShooting", true));
-  Caption(go, "Fire");
+  hud.carFire.object->GetComponent<HoldButton>()->onHold.AddPersistentCall(Call(gun, "StartShooting", true));
 }
 
 // An attack state on the robot's controller whose clip switches the effect on
@@ -296,7 +262,7 @@ GameObject* PowerEffect(GameObject* parent, const char* name, Color color) {
   return effect;
 }
 
-void PowerMoves(LevelManager* lm, GameObject* robot, GameObject* hud) {
+void PowerMoves(GameObject* robot, const Hud& hud) {
   Animator* animator = robot->GetComponentInChildren<Animator>(true);
   if (!animator || robot->GetComponentInChildren<HandlePowerEffects>(true)) return;
   HandlePowerEffects* moves = animator->gameObject()->AddComponent<HandlePowerEffects>();
@@ -304,12 +270,9 @@ void PowerMoves(LevelManager* lm, GameObject* robot, GameObject* hud) {
   moves->JumpEffect = PowerEffect(robot, "JumpEffect", Color(1.0f, 0.6f, 0.1f, 1.0f));
   moves->RotateKickEffect = PowerEffect(robot, "RotateKickEffect", Color(0.3f, 0.8f, 1.0f, 1.0f));
   moves->StandAttackEffect = PowerEffect(robot, "StandAttackEffect", Color(0.9f, 0.2f, 1.0f, 1.0f));
-  moves->Joysticcontrol = FindChild(hud, "Joystick");
-  if (lm) {
-    moves->ToRobotBtn = lm->torobotBtn;
-    moves->ToCarBtn = lm->tocarBtn;
-  }
-  if (!moves->ToRobotBtn) moves->ToRobotBtn = FindChild(hud, "SwitchButtons");
+  moves->Joysticcontrol = hud.joystick;
+  moves->ToRobotBtn = hud.toDragon.object;
+  moves->ToCarBtn = hud.toCar.object;
   if (!robot->GetComponentInChildren<Shooter>(true)) animator->gameObject()->AddComponent<Shooter>();
   // Every controller the robot swaps between gets the moves, so a move
   // pressed in any mode plays and ends (the robot starts airborne, in the
@@ -323,15 +286,9 @@ void PowerMoves(LevelManager* lm, GameObject* robot, GameObject* hud) {
     AddPowerMove(*controller, "StandAttack", "ActiveStandAttackEffect", 1.4f);
     AddPowerMove(*controller, "RotateKick", "ActiveRotateKickEffect", 1.2f);
   }
-  // A row along the bottom between the joystick and the action cluster.
-  // With the robot's weapon buttons, so they go when the robot does.
-  GameObject* panel = Ensure(lm && lm->powerButtons ? lm->powerButtons.get() : hud, "PowerMoveButtons", {0.5f, 0},
-                             {-40, 65}, {350, 110});
-  const Color color(0.95f, 0.75f, 0.15f, 0.85f);
-  ClickButton(panel, "Power1", {-120, 0}, color, Call(moves, "Power1"));
-  ClickButton(panel, "Power2", {0, 0}, color, Call(moves, "Power2"));
-  ClickButton(panel, "Power3", {120, 0}, color, Call(moves, "Power3"));
-  if (lm && !lm->powerButtons) lm->powerButtons = panel;
+  const char* moveNames[3] = {"Power1", "Power2", "Power3"};
+  for (int i = 0; i < 3; ++i)
+    hud.powers[i].object->GetComponent<Button>()->onClick.AddPersistentCall(Call(moves, moveNames[i]));
 }
 
 PowerUps* PickUp(GameObject* parent, Collectables kind, Vector3 at) {
@@ -387,20 +344,13 @@ void Fire(GameObject* parent, Vector3 at, int index) {
 
 }  // namespace
 
-void BuildWeapons(Scene& scene, const std::vector<Vector3>& pickUpSpots, const std::vector<Vector3>& fireSpots) {
+void BuildWeapons(Scene& scene, const Hud& hud, const std::vector<Vector3>& pickUpSpots,
+                  const std::vector<Vector3>& fireSpots) {
   RegisterGlobal("AutoAim", [](Describer& d) {
     d.Field("isAimset", AutoAim::isAimset);
     d.Field("instance", AutoAim::instance);
   });
 
-  GameObject* canvas = FindRoot(scene, "Canvas");
-  if (!canvas) {
-    canvas = GameObject::CreateWith<RectTransform>("Canvas");
-    canvas->AddComponent<Canvas>();
-  }
-  GameObject* hud = FindChild(canvas, "HUD");
-  if (!hud) hud = AnchoredUi("HUD", canvas, {0.5f, 0.5f}, {0, 0}, {1920, 1080});
-  GameObject* buttons = Ensure(hud, "Buttons", {1, 0}, {-200, 200}, {360, 360});
   GameObject* level = FindRoot(scene, "Level");
   if (!level) level = GameObject::Create("Level");
   GameObject* weapons = GameObject::Create("Weapons", level->transform());
@@ -424,52 +374,21 @@ void BuildWeapons(Scene& scene, const std::vector<Vector3>& pickUpSpots, const s
     }
     if (!robot && lm->PlayerMain && lm->PlayerMain.get() != dragon) robot = lm->PlayerMain.get();
   }
-  if (robot && !robot->GetComponentInChildren<WeaponScript>(true)) ArmRobot(robot, bolt, missile, FindChild(buttons, "Fire"));
+  if (robot && !robot->GetComponentInChildren<WeaponScript>(true)) ArmRobot(robot, bolt, missile);
   if (dragon && !dragon->GetComponentInChildren<WeaponScript>(true)) ArmDragon(dragon, bolt, missile);
   if (lm && lm->playerCar && !lm->playerCar->GetComponentInChildren<WeaponScript>(true))
     ArmCar(lm->playerCar.get(), bolt, missile, hud);
-  if (robot) PowerMoves(lm, robot, hud);
-
-  // Missile and laser go through the level manager, to the form in play.
-  if (lm) {
-    GameObject* panel = Ensure(hud, "PowerButtons", {1, 0.5f}, {-90, 80}, {140, 260});
-    const Color color(0.35f, 0.6f, 1.0f, 0.85f);
-    ClickButton(panel, "Missile", {0, 60}, color, Call(lm, "MissileFire"));
-    if (!FindChild(panel, "Laser")) {
-      GameObject* go = AnchoredUi("Laser", panel, {0.5f, 0.5f}, {0, -60}, {110, 110});
-      go->AddComponent<Image>()->color = color;
-      go->AddComponent<HoldButton>()->onHold.AddPersistentCall(Call(lm, "LaserFire", true));
-      Caption(go, "Laser");
-    }
-  }
-  if (!FindChild(buttons, "Fire")) {
-    GameObject* fire = AnchoredUi("Fire", buttons, {0.5f, 0.5f}, {70, -40}, {120, 120});
-    fire->AddComponent<Image>()->color = Color(1, 0.4f, 0.2f, 0.7f);
-    fire->AddComponent<TouchButton>()->buttonName = "Fire";
-    Caption(fire, "Fire");
-  }
+  if (robot) PowerMoves(robot, hud);
 
   // Aiming: the marker over the target and the centre cross-hair.
-  GameObject* crossHairObject = lm && lm->CrossHire ? lm->CrossHire.get() : FindChild(hud, "CrossHair");
-  if (!crossHairObject) {
-    crossHairObject = AnchoredUi("CrossHair", hud, {0.5f, 0.5f}, {0, 0}, {24, 24});
-    crossHairObject->AddComponent<Image>()->color = Color(1, 1, 1, 0.7f);
-  }
-  GameObject* marker = Ensure(hud, "AimMarker", {0, 0}, {0, 0}, {64, 64});
-  if (!marker->GetComponent<Image>()) {
-    Image* image = marker->AddComponent<Image>();
-    image->color = Color(1.0f, 0.2f, 0.2f, 0.8f);
-    image->raycastTarget = false;
-    image->SetEnabled(false);
-  }
+  GameObject* crossHairObject = hud.crossHair;
+  GameObject* marker = hud.aimMarker;
   if (lm) weapons->AddComponent<WeaponKeys>()->level = lm;
 
   AutoAim* aim = FindInScene<AutoAim>(scene);
   if (!aim) aim = GameObject::Create("AutoAim", weapons->transform())->AddComponent<AutoAim>();
   aim->crossHair = marker;
   Transform* view = lm && lm->RobotCamera ? lm->RobotCamera->transform() : nullptr;
-  if (!view && robot)
-    if (Transform* cam = robot->transform()->Find("RobotCamera")) view = cam;
   if (!view)
     if (Camera* main = FindInScene<Camera>(scene)) view = main->transform();
   GameObject* viewObject = view ? view->gameObject() : GameObject::Create("AimOrigin", weapons->transform());

@@ -17,8 +17,6 @@
 #include "engine/platform/window.h"
 #include "engine/render/camera.h"
 #include "engine/render/screen.h"
-#include "engine/ui/touch_controls.h"
-#include "engine/ui/graphic.h"
 #include "engine/ui/ui_system.h"
 
 namespace ironshift {
@@ -86,26 +84,8 @@ TEST_F(CityScene, GamePlayLoadsWithTheNamedObjects) {
   EXPECT_EQ(SceneManager::GetActiveScene().name(), "GamePlay");
   Camera* main = Camera::main();
   ASSERT_NE(main, nullptr);
-  for (const char* name : {"Canvas", "HUD", "Joystick", "LookPad", "Buttons", "TopBar", "ClockText", "ScoreText",
-                           "CoinsText", "Level", "SpawnPoints", "PlayerSpawnPoints", "Sun"})
+  for (const char* name : {"Level", "SpawnPoints", "PlayerSpawnPoints", "Sun"})
     EXPECT_NE(GameObject::Find(name), nullptr) << name;
-  const struct {
-    const char* object;
-    const char* input;
-  } buttons[] = {{"Jump", "Jump"}, {"Fire", "Fire"},  {"Fire1", "Fire1"}, {"Melee", "Melee Attack"},
-                 {"Run", "Run"},   {"Walk", "Walk"}, {"Crouch", "c"}};
-  Transform* group = GameObject::Find("Buttons")->transform();
-  for (const auto& b : buttons) {
-    Transform* t = group->Find(b.object);
-    ASSERT_NE(t, nullptr) << b.object;
-    ASSERT_NE(t->gameObject()->GetComponent<TouchButton>(), nullptr) << b.object;
-    EXPECT_EQ(t->gameObject()->GetComponent<TouchButton>()->buttonName, b.input);
-  }
-  auto* stick = GameObject::Find("Joystick")->GetComponent<TouchJoystick>();
-  ASSERT_NE(stick, nullptr);
-  EXPECT_EQ(stick->horizontalAxis, "Horizontal");
-  EXPECT_EQ(GameObject::Find("LookPad")->GetComponent<TouchPad>()->horizontalAxis, "Mouse X");
-  EXPECT_NE(GameObject::Find("TopBar")->transform()->Find("ClockText")->gameObject()->GetComponent<Text>(), nullptr);
   EXPECT_EQ(GameObject::Find("Level")->transform()->childCount(), 0);
   const int spawns = GameObject::Find("SpawnPoints")->transform()->childCount();
   EXPECT_GE(spawns, 8);

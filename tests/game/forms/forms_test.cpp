@@ -6,6 +6,7 @@
 #include "content/forms/hold_button.h"
 #include "content/forms/player_forms.h"
 #include "content/level/level_flow.h"
+#include "game/level/level_fixture.h"
 #include "engine/audio/audio_source.h"
 #include "engine/core/engine.h"
 #include "engine/core/game_object.h"
@@ -17,6 +18,7 @@
 #include "engine/physics/rigidbody.h"
 #include "engine/render/camera.h"
 #include "engine/storage/settings_store.h"
+#include "content/hud/hud_behaviours.h"
 #include "engine/ui/ui_system.h"
 #include "game/level/level_manager.h"
 #include "game/session/game_manager.h"
@@ -63,8 +65,7 @@ class FormsTest : public ::testing::Test {
     SceneManager::ClearBuildList();
     SceneManager::Register(4, "GamePlay", [](Scene& scene) {
       City(scene);
-      BuildLevelFlow(scene);
-      BuildPlayerForms(scene);
+      BuildTestLevel(scene, true);
     });
   }
   ~FormsTest() override {
@@ -135,8 +136,10 @@ void ExpectForm(LevelManager& lm, Form f) {
   EXPECT_EQ(lm.RobotFireButton->activeSelf(), f != Form::Dragon);
   EXPECT_EQ(lm.CrossHire->activeSelf(), f != Form::Dragon);
 
+  // Back from the car the minimap follows the robot's camera, which is not the robot's child.
   const Transform* followed = lm.MiniMap->followTarget();
-  EXPECT_TRUE(Within(followed, f == Form::Dragon ? lm.DragonCamera.get() : Of(lm, f)));
+  EXPECT_TRUE(Within(followed, f == Form::Dragon ? lm.DragonCamera.get() : Of(lm, f)) ||
+              (f == Form::Robot && followed == lm.RobotCamera->transform()));
 }
 
 TEST_F(FormsTest, EachSwitchHidesTheOldFormPlaysTheEffectAndShowsTheNewOneWithItsCameraAndControls) {
@@ -255,12 +258,65 @@ TEST_F(FormsTest, TheCarStartsAsTheRobotStoodAndGivesTheRobotBackWithItsOldHeadi
   EXPECT_LT(Quaternion::Angle(robot->transform()->rotation(), robotHeading), 1.0f);
 }
 
+// What the player sees through, frame by frame, across each switch: the
+// form's camera, then the effect's own camera while it plays, then the new
+// form's; never no camera at all. The form's weapon buttons take no touch
+// while no form is in play.
+TEST_F(FormsTest, EveryStageOfEverySwitchIsSeenThroughACameraAndNoFormsButtonsWorkBetweenForms) {
+  LevelManager& lm = Play();
+  GameObject* missile = GameObject::Find("Canvas/HUD/RobotControls/PowerButtons/Missile");
+  ASSERT_NE(missile, nullptr);
+  struct Switch {
+    const char* name;
+    GameObject* button;
+    GameObject* effect;
+    GameObject* to;
+  };
+  const Switch switches[] = {{"to dragon", lm.torobotBtn.get(), lm.transformer.get(), lm.Players[0].get()},
+                             {"back from the dragon", lm.torobotBtn.get(), lm.transformer.get(), lm.Players[1].get()},
+                             {"to car", lm.tocarBtn.get(), lm.transformerCar.get(), lm.playerCar.get()},
+                             {"back from the car", lm.tocarBtn.get(), lm.transformerCar.get(), lm.Players[1].get()}};
+  Run(2.1f);
+  for (const Switch& s : switches) {
+    SCOPED_TRACE(s.name);
+    ASSERT_TRUE(Press(s.button));
+    Camera* effectCamera = s.effect->GetComponentInChildren<Camera>();
+    ASSERT_NE(effectCamera, nullptr);
+    int effectFrames = 0;
+    for (int i = 0; i < 200 && !(lm.PlayerMain.get() == s.to && s.to->activeSelf()); ++i) {
+      engine.Frame();
+      Camera* view = ViewCamera();
+      ASSERT_NE(view, nullptr) << "no camera on frame " << i;
+      if (s.effect->activeSelf()) {
+        EXPECT_EQ(view, effectCamera);
+        ++effectFrames;
+        std::string why;
+        if (s.to != lm.playerCar.get() && lm.powerButtons->activeInHierarchy()) {
+          EXPECT_FALSE(UiEvents::CanClick(missile->GetComponent<Button>(), &why));
+        }
+      }
+    }
+    EXPECT_GT(effectFrames, 100);
+    engine.Frame();
+    Camera* view = ViewCamera();
+    ASSERT_NE(view, nullptr);
+    EXPECT_NE(view, effectCamera);
+    // The new form's own camera.
+    EXPECT_EQ(view->gameObject()->activeInHierarchy(), true);
+    if (s.to == lm.Players[1].get()) {
+      std::string why;
+      EXPECT_TRUE(UiEvents::CanClick(missile->GetComponent<Button>(), &why)) << why;
+    }
+    Run(3.1f);
+  }
+}
+
 TEST_F(FormsTest, TheDragonsBreathButtonHoldsFireForItsWaterCannon) {
   LevelManager& lm = Play();
   Run(2.1f);
   ASSERT_TRUE(Press(lm.torobotBtn.get()));
   RunUntilShown(lm, lm.Players[0].get());
-  Transform* breath = lm.DragonFireButton->transform()->Find("Breath");
+  Transform* breath = lm.DragonFireButton->transform()->Find("Water");
   ASSERT_NE(breath, nullptr);
   auto* hold = breath->gameObject()->GetComponent<HoldButton>();
   hold->OnPointerDown(PointerEventData{});

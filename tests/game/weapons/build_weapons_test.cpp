@@ -17,9 +17,7 @@ class BuildWeaponsTest : public WeaponsTest {
  protected:
   BuildWeaponsTest() {
     SceneManager::Register(4, "GamePlay", [](Scene& scene) {
-      BuildLevelFlow(scene);
-      BuildPlayerForms(scene);
-      BuildWeapons(scene);
+      BuildWeapons(scene, BuildTestLevel(scene, true).hud);
     });
   }
 };

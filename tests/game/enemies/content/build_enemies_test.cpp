@@ -21,7 +21,7 @@ class BuildEnemiesTest : public LevelTest {
  protected:
   BuildEnemiesTest() {
     SceneManager::Register(4, "GamePlay", [](Scene& scene) {
-      BuildLevelFlow(scene);
+      BuildTestLevel(scene);
       BuildEnemies(scene);
     });
   }

@@ -1,0 +1,270 @@
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/audio/audio_source.h"
+#include "engine/core/game_object.h"
+#include "engine/packages/minimap.h"
+#include "engine/particles/particle_system.h"
+#include "engine/render/camera.h"
+#include "engine/render/material.h"
+#include "engine/render/renderer.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/graphic.h"
+#include "game/camera/radar_system.h"
+#include "game/creatures/deer_controllers.h"
+#include "game/hero/hero_ctrl.h"
+#include "game/level/level_manager.h"
+#include "game/weapons/weapon_script.h"
+
+namespace ironshift {
+
+// The enabled camera that draws the screen on top (the highest depth): what
+// the player is looking through this frame, whichever form or effect owns it.
+Camera* ViewCamera();
+
+// The robot's buttons follow what it is doing: on foot the ground set, in
+// flight Land instead and Jump read as Climb.
+class RobotModeControls : public Behaviour {
+ public:
+  Ref<HeroCtrl> hero;
+  Ref<GameObject> onFoot;
+  Ref<GameObject> inFlight;
+  Ref<Text> jumpLabel;
+  Ref<Image> jumpIcon;
+
+  void Update() override;
+  void Describe(Describer& d) override;
+};
+
+// Holding Jump in flight climbs: the flight steers by the camera, which alone
+// can hardly point up.
+class FlightClimb : public Behaviour {
+ public:
+  Ref<HeroCtrl> hero;
+  float climbSpeed = 7.0f;
+
+  void FixedUpdate() override;
+  void Describe(Describer& d) override;
+};
+
+// One button that toggles between running and walking: a tap presses "Run"
+// while walking and "Walk" while running, for one frame; the word says what
+// the next tap does.
+class RunWalkToggle : public Behaviour {
+ public:
+  Ref<HeroCtrl> hero;
+  Ref<Text> label;
+  Ref<Image> icon;
+
+  void Tap();
+  void Update() override;
+  void LateUpdate() override;
+  void Describe(Describer& d) override;
+
+ private:
+  std::string pressed_;
+  int pressedFrame_ = -1;
+};
+
+// The dragon's words: its big button reads Fly or Land, its run button Run or
+// Walk, and ToggleRun switches the pace.
+class DragonControls : public Behaviour {
+ public:
+  Ref<DeerControllers> dragon;
+  Ref<Text> flyLabel;
+  Ref<Image> flyIcon;
+  Ref<Text> runLabel;
+  Ref<Image> runIcon;
+
+  void ToggleRun();
+  void Update() override;
+  void Describe(Describer& d) override;
+};
+
+// The draw button shows the weapon it draws.
+class WeaponIcon : public Behaviour {
+ public:
+  Ref<HeroCtrl> hero;
+  Ref<Image> icon;
+  Ref<Text> label;
+
+  void Update() override;
+  void Describe(Describer& d) override;
+};
+
+// The switch buttons say where they lead: Dragon or Robot, Car or Robot.
+class SwitchLabels : public Behaviour {
+ public:
+  Ref<LevelManager> level;
+  Ref<Text> dragonLabel;
+  Ref<Image> dragonIcon;
+  Ref<Text> carLabel;
+  Ref<Image> carIcon;
+
+  void Update() override;
+  void Describe(Describer& d) override;
+};
+
+// While no form is in play (a switch is playing its effect) the forms'
+// controls are dimmed and take no touch.
+class ControlsNeedAForm : public Behaviour {
+ public:
+  Ref<LevelManager> level;
+  std::vector<Ref<CanvasGroup>> groups;
+
+  void LateUpdate() override;
+  void Describe(Describer& d) override;
+};
+
+// The health of the form in play (whatever health component it carries),
+// its picture, and the red edge and the thud when it drops.
+class FormHealthBar : public Behaviour {
+ public:
+  Ref<LevelManager> level;
+  Ref<Image> fill;
+  Ref<Image> formIcon;
+  Ref<Image> hurtFlash;
+  Ref<AudioSource> hurtSound;
+  float flashSeconds = 0.45f;
+
+  // The form's health as 0..1, -1 when it has none.
+  float fraction() const { return fraction_; }
+
+  void Update() override;
+  void Describe(Describer& d) override;
+
+ private:
+  Ref<GameObject> form_;
+  float last_ = -1.0f;
+  float fraction_ = -1.0f;
+  float flash_ = 0.0f;
+};
+
+// Sparks, a short white flash and a hit sound on every soldier, traffic car
+// and turret whose health drops, whatever hit it.
+class HitFeedback : public Behaviour {
+ public:
+  std::vector<std::string> tags{"PatrolAi", "Traffic", "Turret"};
+  Ref<GameObject> sparks;
+  Ref<AudioSource> hitSound;
+  std::shared_ptr<Material> flashMaterial;
+  float flashSeconds = 0.08f;
+  int32_t hitsShown = 0;
+
+  void LateUpdate() override;
+  void Describe(Describer& d) override;
+
+ private:
+  struct Flash {
+    Ref<Renderer> renderer;
+    std::vector<std::shared_ptr<Material>> materials;
+    float until = 0;
+  };
+  void Hit(GameObject* target);
+  std::map<uint64_t, float> health_;
+  std::vector<Flash> flashes_;
+};
+
+// Places the radar on its frame (the radar draws in screen pixels), gives it
+// the map's scale, turns its compass with the form in play and hides it with
+// the HUD and under every dialog.
+class RadarFrame : public Behaviour {
+ public:
+  Ref<LevelManager> level;
+  Ref<RadarSystem> radar;
+  Ref<Minimap> minimap;
+  // Shows the minimap's view (made when the minimap wakes).
+  Ref<RawImage> map;
+  Ref<CanvasGroup> hud;
+  std::vector<Ref<GameObject>> dialogs;
+
+  void LateUpdate() override;
+  void Describe(Describer& d) override;
+};
+
+// Points at the objective spot from the screen's edge, towards it, with the
+// distance from the player.
+class ObjectiveArrow : public Behaviour {
+ public:
+  Ref<LevelManager> level;
+  Ref<Text> distance;
+  Ref<Image> arrow;
+  // Canvas units kept from the sides, the top and the bottom.
+  Vector3 edgeInset{240.0f, 175.0f, 110.0f};
+
+  void LateUpdate() override;
+  void Describe(Describer& d) override;
+};
+
+// A world label (the "+150" of a kill) drawn on the screen over the HUD's
+// controls: its text mesh is hidden, and the GUI pass draws the words where
+// the mesh would be.
+class ScreenLabel : public Behaviour {
+ public:
+  float fontSize = 40.0f;
+
+  void Start() override;
+  void OnGUI() override;
+  void Describe(Describer& d) override;
+};
+
+// Moves the HUD's hand up and down over the button it points at.
+class Bob : public Behaviour {
+ public:
+  float height = 10.0f;
+  float rate = 3.0f;
+
+  void Start() override;
+  void Update() override;
+  void Describe(Describer& d) override;
+
+ private:
+  Vector2 rest_;
+};
+
+// The end of a level as the player meets it: on the frame the end sequence
+// starts, a banner says why ("Time up", "Destroyed", "Level complete"), a
+// camera circles the player for the three seconds before the dialog, and the
+// end dialogs show the score against the target, the time left and the coins.
+class EndOfLevelView : public Behaviour {
+ public:
+  Ref<LevelManager> level;
+  Ref<GameObject> banner;
+  Ref<Text> bannerText;
+  Ref<Camera> orbitCamera;
+  std::vector<Ref<Text>> dialogTexts;
+  std::vector<Ref<GameObject>> dialogs;
+  float orbitRadius = 11.0f;
+  float orbitHeight = 6.0f;
+  float orbitDegreesPerSecond = 40.0f;
+
+  bool started() const { return started_; }
+
+  void LateUpdate() override;
+  void Describe(Describer& d) override;
+
+ private:
+  void Begin();
+  bool started_ = false;
+  float angle_ = 0.0f;
+  Vector3 centre_;
+};
+
+// Shows the robot's muzzle flash for as long as "Fire" is held, whatever holds
+// it (a finger on the button, the mouse, a key, a controller's trigger).
+class FireInputFlash : public Behaviour {
+ public:
+  Ref<GunFire> gun;
+
+  void Update() override;
+  void OnDisable() override;
+  void Describe(Describer& d) override;
+
+ private:
+  bool on_ = false;
+};
+
+}  // namespace ironshift
