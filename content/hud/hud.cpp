@@ -117,7 +117,7 @@ HudButton Hold(const std::string& name, GameObject* parent, Vector2 anchor, Vect
 
 Button* DialogButton(GameObject* dialog, const std::string& name, const std::string& caption, Vector2 pos) {
   GameObject* go = Widget(name, dialog, kMiddle, pos, {300, 64});
-  Image* back = Picture(go, AssetLibrary::FindTexture("ui_panel"), kDialogButton, true);
+  Image* back = Picture(go, nullptr, kDialogButton, true);
   auto* button = go->AddComponent<Button>();
   button->targetGraphic = back;
   Words(Layer("Text", go), caption, 28, TextAnchor::MiddleCenter, Color(0.08f, 0.06f, 0.02f, 1));
@@ -130,7 +130,7 @@ HudDialog Dialog(GameObject* canvas, const std::string& name, const std::string&
   HudDialog d;
   d.object = Layer(name, canvas);
   Picture(d.object, nullptr, kPanel, true);
-  d.title = Words(Widget("Title", d.object, kMiddle, {0, 210}, {1000, 80}), title, 52, TextAnchor::MiddleCenter,
+  d.title = Words(Widget("Title", d.object, kMiddle, {0, 190}, {1000, 80}), title, 52, TextAnchor::MiddleCenter,
                   Color(1.0f, 0.86f, 0.3f, 1));
   d.body = Words(Widget("Body", d.object, kMiddle, {0, 95}, {1000, 150}), "", 30);
   float y = firstButtonY;

@@ -9,6 +9,7 @@
 #include "engine/core/time.h"
 #include "engine/input/input.h"
 #include "engine/math/mathf.h"
+#include "engine/physics/physics.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/render/screen.h"
 #include "engine/ui/gui.h"
@@ -206,12 +207,14 @@ void SwitchLabels::Describe(Describer& d) {
 void ControlsNeedAForm::LateUpdate() {
   LevelManager* lm = level.get();
   GameObject* form = lm ? lm->PlayerMain.get() : nullptr;
-  const bool inPlay = form && form->activeInHierarchy();
+  const bool ended = LevelManager::isCompleteGame;
+  const bool inPlay = form && form->activeInHierarchy() && !ended;
   for (const Ref<CanvasGroup>& g : groups) {
     if (CanvasGroup* group = g.get()) {
       group->interactable = inPlay;
       group->blocksRaycasts = inPlay;
-      group->alpha = inPlay ? 1.0f : 0.4f;
+      // Gone once the level has ended: the banner says why, nothing is left to press.
+      group->alpha = inPlay ? 1.0f : ended ? 0.0f : 0.4f;
     }
   }
 }
@@ -385,7 +388,12 @@ void ObjectiveArrow::LateUpdate() {
   if (dir.magnitude() < 1e-3f) dir = Vector2(0, 1);
   const float kx = (centre.x - edgeInset.x) / std::max(std::fabs(dir.x), 1e-3f);
   const float ky = (dir.y > 0 ? size.y - edgeInset.y - centre.y : centre.y - edgeInset.z) / std::max(std::fabs(dir.y), 1e-3f);
-  const Vector2 at = centre + dir * std::min(kx, ky);
+  Vector2 at = centre + dir * std::min(kx, ky);
+  // Low down the controls stand at both sides: there it keeps to the middle third.
+  if (at.y < controlsHeight && std::fabs(at.x - centre.x) > size.x / 6) {
+    const float kMiddle = (size.x / 6) / std::max(std::fabs(dir.x), 1e-3f);
+    at = centre + dir * std::min({kx, ky, kMiddle});
+  }
   rt->SetAnchoredPosition(at);
   rt->SetLocalEulerAngles(Vector3(0, 0, std::atan2(-dir.x, dir.y) * Mathf::Rad2Deg));
   if (Text* t = distance.get()) {
@@ -455,9 +463,15 @@ void EndOfLevelView::LateUpdate() {
   if (dialogUp) ShowOnly(banner.get(), false);
   if (Camera* c = orbitCamera.get()) {
     angle_ += orbitDegreesPerSecond * Time::deltaTime;
-    const Vector3 offset = Quaternion::Euler(0, angle_, 0) * Vector3(0, orbitHeight, -orbitRadius);
-    c->transform()->SetPosition(centre_ + offset);
-    c->transform()->LookAt(centre_ + Vector3(0, 1.2f, 0));
+    const Vector3 target = centre_ + Vector3(0, 1.2f, 0);
+    Vector3 offset = Quaternion::Euler(0, angle_, 0) * Vector3(0, orbitHeight, -orbitRadius);
+    // Pulled in before a wall, never through it.
+    RaycastHit hit;
+    const float length = offset.magnitude();
+    if (Physics::Raycast(target, offset / length, hit, length, blockingLayers, QueryTriggerInteraction::Ignore))
+      offset = offset * std::max(0.15f, (hit.distance - 0.4f) / length);
+    c->transform()->SetPosition(target + offset);
+    c->transform()->LookAt(target);
   }
 }
 
@@ -508,6 +522,47 @@ void EndOfLevelView::Describe(Describer& d) {
   d.Field("orbitRadius", orbitRadius);
   d.Field("orbitHeight", orbitHeight);
   d.Property<bool>("started", [this] { return started_; });
+}
+
+void LaserBeam::Awake() {
+  GameObject* go = GameObject::Create("Beam", transform());
+  LineRenderer* line = go->AddComponent<LineRenderer>();
+  auto glow = Material::Create("LaserBeam", "Unlit");
+  glow->color = color;
+  line->SetSharedMaterial(glow);
+  line->castShadows = false;
+  line->receiveShadows = false;
+  line->startColor = line->endColor = color;
+  line->SetPositionCount(2);
+  line->enabled = false;
+  line_ = line;
+}
+
+void LaserBeam::LateUpdate() {
+  LineRenderer* line = line_.get();
+  auto* laser = GetComponent<ParticleSystem>();
+  if (!line) return;
+  line->enabled = laser && laser->isPlaying();
+  if (!line->enabled) return;
+  const Vector3 from = transform()->position();
+  const Vector3 ahead = transform()->forward();
+  RaycastHit hit;
+  const float length = Physics::Raycast(from, ahead, hit, range, blockingLayers, QueryTriggerInteraction::Ignore)
+                           ? hit.distance
+                           : range;
+  line->SetPosition(0, from);
+  line->SetPosition(1, from + ahead * length);
+  const float flicker = 0.85f + 0.15f * std::sin(Time::time * 90.0f);
+  line->startWidth = width * flicker;
+  line->endWidth = width * 0.6f * flicker;
+}
+
+void LaserBeam::Describe(Describer& d) {
+  Behaviour::Describe(d);
+  d.Field("range", range);
+  d.Field("width", width);
+  d.Field("color", color);
+  d.Field("blockingLayers", blockingLayers);
 }
 
 void FireInputFlash::Update() {

@@ -194,6 +194,8 @@ class ObjectiveArrow : public Behaviour {
   Ref<Image> arrow;
   // Canvas units kept from the sides, the top and the bottom.
   Vector3 edgeInset{240.0f, 175.0f, 110.0f};
+  // Below this height (canvas units) the controls fill both sides.
+  float controlsHeight = 470.0f;
 
   void LateUpdate() override;
   void Describe(Describer& d) override;
@@ -240,6 +242,8 @@ class EndOfLevelView : public Behaviour {
   float orbitRadius = 11.0f;
   float orbitHeight = 6.0f;
   float orbitDegreesPerSecond = 40.0f;
+  // What stops the camera going round: the city, not the player's forms.
+  int32_t blockingLayers = ~((1 << 2) | (1 << 8) | (1 << 9));
 
   bool started() const { return started_; }
 
@@ -251,6 +255,24 @@ class EndOfLevelView : public Behaviour {
   bool started_ = false;
   float angle_ = 0.0f;
   Vector3 centre_;
+};
+
+// A continuous beam over a laser's particles while it plays: from the muzzle
+// to the first thing in its way (the player's forms let it through), with a
+// slight flicker.
+class LaserBeam : public Behaviour {
+ public:
+  float range = 120.0f;
+  float width = 0.3f;
+  Color color{1.0f, 0.2f, 0.12f, 0.9f};
+  int32_t blockingLayers = ~((1 << 2) | (1 << 8) | (1 << 9));
+
+  void Awake() override;
+  void LateUpdate() override;
+  void Describe(Describer& d) override;
+
+ private:
+  Ref<LineRenderer> line_;
 };
 
 // Shows the robot's muzzle flash for as long as "Fire" is held, whatever holds

@@ -135,8 +135,13 @@ LevelManager* BuildLevelFlow(Scene& scene, const Hud& hud, const GamePlaySite& s
     });
   };
   GameObject* pauseMenu = hud.pauseMenu.object;
-  wire(hud.pause.object->GetComponent<Button>(), {Call(lm, "PauseGame"), Show(pauseMenu, true)});
-  wire(hud.pauseMenu.buttons[0], {Call(lm, "ResumeGame"), Show(pauseMenu, false)});
+  // The HUD steps aside for the pause menu, as for every panel.
+  PersistentCall hideHud = Call(lm, "CanvasChang");
+  hideHud.argument = Value(true);
+  PersistentCall showHud = Call(lm, "CanvasChang");
+  showHud.argument = Value(false);
+  wire(hud.pause.object->GetComponent<Button>(), {Call(lm, "PauseGame"), hideHud, Show(pauseMenu, true)});
+  wire(hud.pauseMenu.buttons[0], {Call(lm, "ResumeGame"), showHud, Show(pauseMenu, false)});
   wire(hud.pauseMenu.buttons[1], {Call(lm, "ResumeGame"), Call(lm, "RetryLevel")});
   wire(hud.pauseMenu.buttons[2], {Call(lm, "ResumeGame"), Call(lm, "MainMenu")});
   hud.instruction.title->text = numbered ? "Level " + std::to_string(levelNumber) : "Free Roam";
@@ -255,7 +260,7 @@ LevelManager* BuildLevelFlow(Scene& scene, const Hud& hud, const GamePlaySite& s
   hud.objectiveArrow->SetActive(true);
   auto* gate = hud.hud->AddComponent<ControlsNeedAForm>();
   gate->level = lm;
-  for (GameObject* controls : {hud.robotControls, hud.carControls, hud.carShooting})
+  for (GameObject* controls : {hud.robotControls, hud.carControls, hud.carShooting, hud.switches})
     gate->groups.emplace_back(controls->AddComponent<CanvasGroup>());
 
   // The end as the player meets it: the banner at once, a camera going round

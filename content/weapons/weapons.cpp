@@ -157,6 +157,8 @@ ParticleSystem* Laser(GameObject* parent) {
   hum->SetClip(AssetLibrary::FindSound("laser_hum"));
   hum->SetLoop(true);
   hum->playOnAwake = false;
+  // Seen as one continuous beam, not a row of dots.
+  beam->AddComponent<LaserBeam>();
   return laser;
 }
 

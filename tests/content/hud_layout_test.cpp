@@ -137,6 +137,8 @@ TEST_F(HudInPlay, EveryFormsControlsFitEveryScreenApartClearOfTheMiddleAndOfTheF
       Click(c);
     }
     engine->RunSeconds(form.wait);
+    // The radar is the HUD's, there whatever the form.
+    EXPECT_TRUE(FindObjectOfType<RadarSystem>()->Show) << form.name;
     for (const std::string& path : form.shown) {
       GameObject* go = GameObject::Find(path);
       ASSERT_NE(go, nullptr) << form.name << ": " << path;
