@@ -9,12 +9,12 @@ namespace ironshift {
 // The physics layers the game uses. The engine names 0 to 7; the game names
 // its own with NameGameLayers().
 //
-//   0  Default        the city, props, fires, turrets, projectiles, the dragon and the car
+//   0  Default        the city, props, fires, turrets, projectiles and the car
 //   2  Ignore Raycast  the forms' attack hit boxes, camera and car-camera trigger volumes
 //   4  Water          the canal's water volume
 //   5  UI             the canvas
 //   8  Ragdoll        the robot's limbs and melee hit boxes
-//   9  Player         the robot's own body
+//   9  Player         the robot's own body and the dragon's
 //  10  EnemyHitVolume the solid volumes of soldiers and traffic cars that weapons strike
 //  30  Minimap        the minimap's markers, drawn only by the minimap camera
 namespace GameLayers {

@@ -5,7 +5,6 @@
 #include "engine/animation/animation_clip.h"
 #include "engine/animation/animator.h"
 #include "engine/math/quaternion.h"
-#include "engine/packages/minimap.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/physics.h"
 #include "engine/physics/rigidbody.h"
@@ -15,14 +14,10 @@
 #include "engine/render/renderer.h"
 #include "game/camera/camera_manager_anim.h"
 #include "game/creatures/deer_controllers.h"
+#include "game/layers.h"
 
 namespace ironshift {
 namespace {
-
-// The physics layers of the player's forms (the robot's root is on 9, its
-// limbs on 8).
-constexpr int kPlayerFormLayer = 9;
-constexpr int kRagdollLayer = 8;
 
 std::shared_ptr<Material> DragonMaterial(const char* name, Color color) {
   static std::shared_ptr<Material> scales, wing, belly, horn;
@@ -183,13 +178,13 @@ GameObject* BuildDragonCamera(Scene& scene, Vector3 position) {
   auto* camera = cameraObject->AddComponent<Camera>();
   camera->fieldOfView = 60.0f;
   camera->farClipPlane = 1200.0f;
-  camera->cullingMask &= ~(1 << Minimap::kLayer);
+  camera->cullingMask &= ~GameLayers::Bit(GameLayers::kMinimap);
 
   auto* cam = holder->AddComponent<CameraManagerAnim>();
   cam->isSmoothFollow = true;
   // The player's forms (the dragon itself, the robot and its limbs) never
   // pull the camera in: only the city does.
-  cam->ignoreLayers = Physics::DefaultRaycastLayers & ~(1 << kPlayerFormLayer) & ~(1 << kRagdollLayer);
+  cam->ignoreLayers = GameLayers::kNotPlayer;
   auto state = [](const char* id, Vector3 pivotPosition, float z, float fov, float minAngle, float maxAngle) {
     CameraState1 s;
     s.id = id;
@@ -212,7 +207,7 @@ GameObject* BuildDragon(Scene& scene, Vector3 position) {
   GameObject* dragon = GameObject::Create("Dragon");
   dragon->SetTag("Player");
   // With the robot on the player's layer, which the follow camera's rays pass.
-  dragon->layer = kPlayerFormLayer;
+  dragon->layer = GameLayers::kPlayer;
   dragon->transform()->SetPosition(position);
 
   // The body floats a little above the feet, so only the ground probe holds it down.

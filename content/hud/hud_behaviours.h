@@ -16,6 +16,7 @@
 #include "game/camera/radar_system.h"
 #include "game/creatures/deer_controllers.h"
 #include "game/hero/hero_ctrl.h"
+#include "game/layers.h"
 #include "game/level/level_manager.h"
 #include "game/weapons/weapon_script.h"
 
@@ -243,7 +244,7 @@ class EndOfLevelView : public Behaviour {
   float orbitHeight = 6.0f;
   float orbitDegreesPerSecond = 40.0f;
   // What stops the camera going round: the city, not the player's forms.
-  int32_t blockingLayers = ~((1 << 2) | (1 << 8) | (1 << 9));
+  int32_t blockingLayers = GameLayers::kNotPlayer;
 
   bool started() const { return started_; }
 
@@ -265,7 +266,7 @@ class LaserBeam : public Behaviour {
   float range = 120.0f;
   float width = 0.3f;
   Color color{1.0f, 0.2f, 0.12f, 0.9f};
-  int32_t blockingLayers = ~((1 << 2) | (1 << 8) | (1 << 9));
+  int32_t blockingLayers = GameLayers::kNotPlayer;
 
   void Awake() override;
   void LateUpdate() override;
