@@ -3,6 +3,7 @@
 #include <string>
 
 #include "content/assets/asset_library.h"
+#include "content/frontend/front_style.h"
 #include "content/hud/icons.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/touch_controls.h"
@@ -22,7 +23,6 @@ const Vector2 kTop{0.5f, 1};
 const Vector2 kMiddle{0.5f, 0.5f};
 
 const Color kPanel{0.04f, 0.06f, 0.10f, 0.88f};
-const Color kDialogButton{0.95f, 0.62f, 0.12f, 1.0f};
 const Color kFireRed{0.82f, 0.18f, 0.14f, 0.88f};
 const Color kJumpGreen{0.18f, 0.62f, 0.28f, 0.88f};
 const Color kStrikeGold{0.80f, 0.58f, 0.10f, 0.88f};
@@ -39,24 +39,6 @@ const Color kGrey{0.22f, 0.24f, 0.28f, 0.88f};
 
 RectTransform* RectOf(GameObject* go) { return static_cast<RectTransform*>(go->transform()); }
 
-GameObject* Widget(const std::string& name, GameObject* parent, Vector2 anchor, Vector2 pos, Vector2 size) {
-  GameObject* go = GameObject::CreateWith<RectTransform>(name, parent ? parent->transform() : nullptr);
-  go->layer = 5;  // UI
-  RectTransform* rt = RectOf(go);
-  rt->SetAnchors(anchor, anchor);
-  rt->SetPivot({0.5f, 0.5f});
-  rt->SetAnchoredPosition(pos);
-  rt->SetSizeDelta(size);
-  return go;
-}
-
-// A rectangle over all of its parent; it draws nothing unless given a graphic.
-GameObject* Layer(const std::string& name, GameObject* parent) {
-  GameObject* go = Widget(name, parent, kMiddle, {0, 0}, {0, 0});
-  RectOf(go)->SetAnchors({0, 0}, {1, 1});
-  return go;
-}
-
 Image* Picture(GameObject* go, const std::shared_ptr<Texture2D>& texture, Color color, bool hit = false) {
   Image* image = go->AddComponent<Image>();
   if (texture) image->sprite = Sprite::Create(texture);
@@ -65,28 +47,17 @@ Image* Picture(GameObject* go, const std::shared_ptr<Texture2D>& texture, Color 
   return image;
 }
 
-Text* Words(GameObject* go, const std::string& text, int size, TextAnchor anchor = TextAnchor::MiddleCenter,
-            Color color = Color::white()) {
-  Text* t = go->AddComponent<Text>();
-  t->text = text;
-  t->fontSize = size;
-  t->alignment = anchor;
-  t->color = color;
-  t->raycastTarget = false;
-  return t;
-}
-
 // A round button of diameter d: the disc takes the touches; the icon sits a
 // little high and the word under it, both inside the disc.
 HudButton Round(const std::string& name, GameObject* parent, Vector2 anchor, Vector2 pos, float d, Color color,
                 const char* icon, const std::string& label) {
   HudButton b;
-  b.object = Widget(name, parent, anchor, pos, {d, d});
+  b.object = front::At(name, parent, anchor, pos, {d, d});
   Picture(b.object, AssetLibrary::FindTexture("ui_round"), color, true);
-  GameObject* picture = Widget("Icon", b.object, kMiddle, {0, d * 0.1f}, {d * 0.46f, d * 0.46f});
+  GameObject* picture = front::At("Icon", b.object, kMiddle, {0, d * 0.1f}, {d * 0.46f, d * 0.46f});
   b.icon = Picture(picture, HudIcon(icon), Color::white());
-  GameObject* word = Widget("Label", b.object, kMiddle, {0, -d * 0.26f}, {d * 0.9f, d * 0.24f});
-  b.label = Words(word, label, static_cast<int>(d * 0.17f + 0.5f));
+  GameObject* word = front::At("Label", b.object, kMiddle, {0, -d * 0.26f}, {d * 0.9f, d * 0.24f});
+  b.label = front::AddText(word, label, static_cast<int>(d * 0.17f + 0.5f));
   return b;
 }
 
@@ -99,43 +70,29 @@ HudButton Touch(const std::string& name, GameObject* parent, Vector2 anchor, Vec
   return b;
 }
 
-HudButton Click(const std::string& name, GameObject* parent, Vector2 anchor, Vector2 pos, float d, Color color,
-                const char* icon, const std::string& label) {
+// A round button that a press of kind P (a Button's click, a HoldButton's hold) drives.
+template <class P>
+HudButton Pressed(const std::string& name, GameObject* parent, Vector2 anchor, Vector2 pos, float d, Color color,
+                  const char* icon, const std::string& label) {
   HudButton b = Round(name, parent, anchor, pos, d, color, icon, label);
-  auto* button = b.object->AddComponent<Button>();
-  button->targetGraphic = b.object->GetComponent<Image>();
+  b.object->AddComponent<P>()->targetGraphic = b.object->GetComponent<Image>();
   return b;
 }
-
-HudButton Hold(const std::string& name, GameObject* parent, Vector2 anchor, Vector2 pos, float d, Color color,
-               const char* icon, const std::string& label) {
-  HudButton b = Round(name, parent, anchor, pos, d, color, icon, label);
-  auto* button = b.object->AddComponent<HoldButton>();
-  button->targetGraphic = b.object->GetComponent<Image>();
-  return b;
-}
-
-Button* DialogButton(GameObject* dialog, const std::string& name, const std::string& caption, Vector2 pos) {
-  GameObject* go = Widget(name, dialog, kMiddle, pos, {300, 64});
-  Image* back = Picture(go, nullptr, kDialogButton, true);
-  auto* button = go->AddComponent<Button>();
-  button->targetGraphic = back;
-  Words(Layer("Text", go), caption, 28, TextAnchor::MiddleCenter, Color(0.08f, 0.06f, 0.02f, 1));
-  return button;
-}
+constexpr auto Click = Pressed<Button>;
+constexpr auto Hold = Pressed<HoldButton>;
 
 // A dialog over the whole screen, hidden until the level manager shows it.
 HudDialog Dialog(GameObject* canvas, const std::string& name, const std::string& title,
                  std::initializer_list<std::pair<const char*, const char*>> buttons, float firstButtonY = -40) {
   HudDialog d;
-  d.object = Layer(name, canvas);
+  d.object = front::Fill(name, canvas);
   Picture(d.object, nullptr, kPanel, true);
-  d.title = Words(Widget("Title", d.object, kMiddle, {0, 190}, {1000, 80}), title, 52, TextAnchor::MiddleCenter,
+  d.title = front::AddText(front::At("Title", d.object, kMiddle, {0, 190}, {1000, 80}), title, 52, TextAnchor::MiddleCenter,
                   Color(1.0f, 0.86f, 0.3f, 1));
-  d.body = Words(Widget("Body", d.object, kMiddle, {0, 95}, {1000, 150}), "", 30);
+  d.body = front::AddText(front::At("Body", d.object, kMiddle, {0, 95}, {1000, 150}), "", 30);
   float y = firstButtonY;
   for (const auto& [object, caption] : buttons) {
-    d.buttons.push_back(DialogButton(d.object, object, caption, {0, y}));
+    d.buttons.push_back(front::MakeButton(d.object, object, caption, kMiddle, {0, y}, {320, 68}));
     y -= 84;
   }
   d.object->SetActive(false);
@@ -143,27 +100,27 @@ HudDialog Dialog(GameObject* canvas, const std::string& name, const std::string&
 }
 
 void BuildTopBar(Hud& h) {
-  GameObject* bar = Widget("TopBar", h.hud, kTop, {0, -kTopBar / 2}, {0, kTopBar});
+  GameObject* bar = front::At("TopBar", h.hud, kTop, {0, -kTopBar / 2}, {0, kTopBar});
   RectOf(bar)->SetAnchors({0, 1}, {1, 1});
   Picture(bar, nullptr, Color(0.03f, 0.05f, 0.08f, 0.55f));
 
-  h.health = Widget("Health", bar, {0, 0.5f}, {kMargin + 150, 0}, {300, 44});
-  h.healthIcon = Picture(Widget("FormIcon", h.health, {0, 0.5f}, {22, 0}, {44, 44}), HudIcon("robot"), Color::white());
-  GameObject* back = Widget("Back", h.health, {0, 0.5f}, {56 + 120, 0}, {240, 22});
+  h.health = front::At("Health", bar, {0, 0.5f}, {kMargin + 150, 0}, {300, 44});
+  h.healthIcon = Picture(front::At("FormIcon", h.health, {0, 0.5f}, {22, 0}, {44, 44}), HudIcon("robot"), Color::white());
+  GameObject* back = front::At("Back", h.health, {0, 0.5f}, {56 + 120, 0}, {240, 22});
   Picture(back, AssetLibrary::FindTexture("ui_panel"), Color(0, 0, 0, 0.6f));
-  GameObject* fill = Widget("Fill", back, kMiddle, {0, 0}, {-6, -6});
+  GameObject* fill = front::At("Fill", back, kMiddle, {0, 0}, {-6, -6});
   RectOf(fill)->SetAnchors({0, 0}, {1, 1});
   h.healthFill = Picture(fill, nullptr, Color(0.3f, 0.9f, 0.35f, 1));
   h.healthFill->type = ImageType::Filled;
   h.healthFill->fillMethod = FillMethod::Horizontal;
   h.healthFill->fillOrigin = 0;
 
-  h.score = Words(Widget("ScoreText", bar, {0, 0.5f}, {kMargin + 320 + 110, 0}, {220, 56}), "0", 30,
+  h.score = front::AddText(front::At("ScoreText", bar, {0, 0.5f}, {kMargin + 320 + 110, 0}, {220, 56}), "0", 30,
                   TextAnchor::MiddleLeft);
-  h.clock = Words(Widget("ClockText", bar, kMiddle, {0, 0}, {200, 56}), "00:00", 42);
-  GameObject* coins = Widget("Coins", bar, {1, 0.5f}, {-(kMargin + 80 + 110), 0}, {220, 56});
-  Picture(Widget("CoinIcon", coins, {0, 0.5f}, {20, 0}, {36, 36}), HudIcon("coin"), Color(1.0f, 0.82f, 0.2f, 1));
-  h.coins = Words(Widget("CoinsText", coins, {0, 0.5f}, {48 + 80, 0}, {160, 56}), "0", 30, TextAnchor::MiddleLeft);
+  h.clock = front::AddText(front::At("ClockText", bar, kMiddle, {0, 0}, {200, 56}), "00:00", 42);
+  GameObject* coins = front::At("Coins", bar, {1, 0.5f}, {-(kMargin + 80 + 110), 0}, {220, 56});
+  Picture(front::At("CoinIcon", coins, {0, 0.5f}, {20, 0}, {36, 36}), HudIcon("coin"), Color(1.0f, 0.82f, 0.2f, 1));
+  h.coins = front::AddText(front::At("CoinsText", coins, {0, 0.5f}, {48 + 80, 0}, {160, 56}), "0", 30, TextAnchor::MiddleLeft);
 
   h.pause = Click("PauseButton", h.hud, kTopRight, {-(kMargin + 28), -kTopBar / 2}, 56, kGrey, "pause", "");
   // Two bars read as pause at this size without a word.
@@ -173,14 +130,14 @@ void BuildTopBar(Hud& h) {
 
 void BuildRadar(Hud& h) {
   constexpr float kSize = 190.0f;
-  h.radar = Widget("Radar", h.hud, kTopLeft, {kMargin + kSize / 2, -(kTopBar + 16 + kSize / 2)}, {kSize, kSize});
+  h.radar = front::At("Radar", h.hud, kTopLeft, {kMargin + kSize / 2, -(kTopBar + 16 + kSize / 2)}, {kSize, kSize});
   // The map fills the ring's inside; the radar's marks and sweep are drawn over both.
-  GameObject* map = Widget("Map", h.radar, kMiddle, {0, 0}, {kSize - 8, kSize - 8});
+  GameObject* map = front::At("Map", h.radar, kMiddle, {0, 0}, {kSize - 8, kSize - 8});
   h.radarMap = map->AddComponent<RawImage>();
   h.radarMap->round = true;
   h.radarMap->raycastTarget = false;
   h.radarMap->color = Color(0.85f, 0.9f, 0.85f, 0.92f);
-  Picture(Widget("Ring", h.radar, kMiddle, {0, 0}, {kSize, kSize}), HudIcon("ring"), Color(0.75f, 0.95f, 0.8f, 1));
+  Picture(front::At("Ring", h.radar, kMiddle, {0, 0}, {kSize, kSize}), HudIcon("ring"), Color(0.75f, 0.95f, 0.8f, 1));
   // The radar itself draws in the GUI pass; its object turns with the player.
   GameObject* view = GameObject::Create("RadarView", h.radar->transform());
   h.radarView = view->AddComponent<RadarSystem>();
@@ -191,30 +148,30 @@ void BuildRadar(Hud& h) {
   h.radarView->radarRotate = HudIcon("sweep");
   h.radarView->PositionAlignment = AlignmentOfRadar::None;
 
-  h.objectiveArrow = Widget("ObjectiveArrow", h.hud, {0, 0}, {0, 0}, {56, 56});
+  h.objectiveArrow = front::At("ObjectiveArrow", h.hud, {0, 0}, {0, 0}, {56, 56});
   Picture(h.objectiveArrow, HudIcon("arrow"), Color(0.35f, 1.0f, 0.45f, 1));
-  h.objectiveDistance = Words(Widget("Distance", h.objectiveArrow, kMiddle, {0, -44}, {140, 34}), "", 24);
+  h.objectiveDistance = front::AddText(front::At("Distance", h.objectiveArrow, kMiddle, {0, -44}, {140, 34}), "", 24);
   h.objectiveArrow->SetActive(false);
 }
 
 void BuildRobotButtons(Hud& h) {
-  h.robotButtons = Layer("RobotButtons", h.robotControls);
+  h.robotButtons = front::Fill("RobotButtons", h.robotControls);
   h.fire = Touch("Fire", h.robotButtons, kBottomRight, {-125, 125}, 150, kFireRed, "fire", "Fire", "Fire");
   h.jump = Touch("Jump", h.robotButtons, kBottomRight, {-305, 125}, 100, kJumpGreen, "jump", "Jump", "Jump");
-  h.robotOnFoot = Layer("OnFoot", h.robotButtons);
+  h.robotOnFoot = front::Fill("OnFoot", h.robotButtons);
   h.strike = Touch("Strike", h.robotOnFoot, kBottomRight, {-252, 252}, 100, kStrikeGold, "strike", "Strike", "Fire1",
                    "Melee Attack");
   h.draw = Touch("Draw", h.robotOnFoot, kBottomRight, {-125, 305}, 100, kDrawSteel, "sword", "Sword", "c");
   h.gunIcon = h.draw.icon->gameObject()->AddComponent<CanvasGroup>();
   h.runWalk = Click("RunWalk", h.robotOnFoot, kBottomRight, {-375, 245}, 80, kMoveBlue, "run", "Run");
   h.fly = Click("Fly", h.robotOnFoot, kBottomRight, {-66, 400}, 84, kFlyTeal, "fly", "Fly");
-  h.robotInFlight = Layer("InFlight", h.robotButtons);
+  h.robotInFlight = front::Fill("InFlight", h.robotButtons);
   h.land = Click("Land", h.robotInFlight, kBottomRight, {-66, 400}, 84, kFlyTeal, "land", "Land");
   h.robotInFlight->SetActive(false);
 }
 
 void BuildDragonButtons(Hud& h) {
-  h.dragonButtons = Layer("DragonButtons", h.robotControls);
+  h.dragonButtons = front::Fill("DragonButtons", h.robotControls);
   h.dragonFly = Click("FlyLand", h.dragonButtons, kBottomRight, {-125, 125}, 150, kFlyTeal, "fly", "Fly");
   h.water = Hold("Water", h.dragonButtons, kBottomRight, {-305, 125}, 100, kWaterBlue, "water", "Water");
   h.bite = Click("Bite", h.dragonButtons, kBottomRight, {-252, 252}, 100, kDragonRed, "bite", "Bite");
@@ -224,11 +181,11 @@ void BuildDragonButtons(Hud& h) {
 }
 
 void BuildPowerButtons(Hud& h) {
-  h.powerButtons = Layer("PowerButtons", h.robotControls);
+  h.powerButtons = front::Fill("PowerButtons", h.robotControls);
   h.missile = Click("Missile", h.powerButtons, kBottomRight, {-280, 400}, 84, kWeaponBlue, "missile", "Missile");
   h.laser = Hold("Laser", h.powerButtons, kBottomRight, {-175, 400}, 84, kWeaponBlue, "laser", "Laser");
   // The three power moves together above the stick: a move holds the stick anyway.
-  GameObject* moves = Layer("PowerMoveButtons", h.powerButtons);
+  GameObject* moves = front::Fill("PowerMoveButtons", h.powerButtons);
   const char* icons[3] = {"power_jump", "power_stand", "power_spin"};
   const char* words[3] = {"Leap", "Quake", "Spin"};
   for (int i = 0; i < 3; ++i)
@@ -237,7 +194,7 @@ void BuildPowerButtons(Hud& h) {
 }
 
 void BuildMechButtons(Hud& h) {
-  h.mechButtons = Layer("MechButtons", h.robotControls);
+  h.mechButtons = front::Fill("MechButtons", h.robotControls);
   h.cannons = Touch("Cannons", h.mechButtons, kBottomRight, {-125, 125}, 150, kFireRed, "fire", "Cannons", "Fire");
   h.hop = Touch("Hop", h.mechButtons, kBottomRight, {-305, 125}, 100, kJumpGreen, "jump", "Hop", "Jump");
   h.missiles = Touch("Missiles", h.mechButtons, kBottomRight, {-252, 252}, 100, kWeaponBlue, "missile", "Missiles", "Fire1");
@@ -248,13 +205,13 @@ void BuildMechButtons(Hud& h) {
 }
 
 void BuildCarControls(Hud& h) {
-  h.carControls = Layer("CarControls", h.hud);
+  h.carControls = front::Fill("CarControls", h.hud);
   h.steerLeft = Hold("SteerLeft", h.carControls, kBottomLeft, {kMargin + 70, 130}, 130, kGrey, "left", "Left");
   h.steerRight = Hold("SteerRight", h.carControls, kBottomLeft, {kMargin + 220, 130}, 130, kGrey, "right", "Right");
   h.gas = Hold("Gas", h.carControls, kBottomRight, {-125, 125}, 150, kJumpGreen, "gas", "Gas");
   h.brake = Hold("Brake", h.carControls, kBottomRight, {-305, 125}, 100, kFireRed, "brake", "Brake");
   h.carControls->SetActive(false);
-  h.carShooting = Layer("CarShooting", h.hud);
+  h.carShooting = front::Fill("CarShooting", h.hud);
   h.carFire = Hold("CarFire", h.carShooting, kBottomRight, {-252, 252}, 100, kCarAmber, "fire", "Fire");
   h.carShooting->SetActive(false);
 }
@@ -263,18 +220,18 @@ void BuildCarControls(Hud& h) {
 // hand show and hide together.
 GameObject* TutorialMessage(GameObject* parent, int index, const std::string& text, Vector2 buttonAt,
                             float buttonSize) {
-  GameObject* message = Layer("TutorialMessage" + std::to_string(index), parent);
-  Words(Widget("Text", message, kTop, {0, -(kTopBar + 52)}, {700, 60}), text, 32, TextAnchor::MiddleCenter,
+  GameObject* message = front::Fill("TutorialMessage" + std::to_string(index), parent);
+  front::AddText(front::At("Text", message, kTop, {0, -(kTopBar + 52)}, {700, 60}), text, 32, TextAnchor::MiddleCenter,
         Color(1.0f, 0.92f, 0.4f, 1));
-  Picture(Widget("Pointer", message, kBottomRight, buttonAt + Vector2(0, buttonSize / 2 + 22), {56, 56}),
+  Picture(front::At("Pointer", message, kBottomRight, buttonAt + Vector2(0, buttonSize / 2 + 22), {56, 56}),
           HudIcon("pointer"), Color(1.0f, 0.92f, 0.4f, 1));
   message->SetActive(false);
   return message;
 }
 
 GameObject* Hint(Hud& h, const char* name, const std::string& text) {
-  GameObject* go = Widget(name, h.hud, kTop, {0, -(kTopBar + 120)}, {700, 64});
-  Words(go, text, 38, TextAnchor::MiddleCenter, Color(1.0f, 0.9f, 0.2f, 1));
+  GameObject* go = front::At(name, h.hud, kTop, {0, -(kTopBar + 120)}, {700, 64});
+  front::AddText(go, text, 38, TextAnchor::MiddleCenter, Color(1.0f, 0.9f, 0.2f, 1));
   go->SetActive(false);
   return go;
 }
@@ -294,30 +251,30 @@ Hud BuildHud() {
   canvas->referenceResolution = {1280, 720};
   canvas->screenMatchMode = ScreenMatchMode::Expand;
 
-  h.hud = Layer("HUD", h.canvas);
+  h.hud = front::Fill("HUD", h.canvas);
   h.hudGroup = h.hud->AddComponent<CanvasGroup>();
   // Under everything else of the HUD: an effect on the view, not a control.
-  h.hurtFlash = Picture(Layer("HurtFlash", h.hud), HudIcon("vignette"), Color(0.9f, 0.05f, 0.02f, 0));
+  h.hurtFlash = Picture(front::Fill("HurtFlash", h.hud), HudIcon("vignette"), Color(0.9f, 0.05f, 0.02f, 0));
 
-  h.crossHair = Widget("CrossHair", h.hud, kMiddle, {0, 0}, {52, 52});
+  h.crossHair = front::At("CrossHair", h.hud, kMiddle, {0, 0}, {52, 52});
   Picture(h.crossHair, HudIcon("crosshair"), Color(1, 1, 1, 0.85f));
-  h.aimMarker = Widget("AimMarker", h.hud, {0, 0}, {0, 0}, {72, 72});
+  h.aimMarker = front::At("AimMarker", h.hud, {0, 0}, {0, 0}, {72, 72});
   Picture(h.aimMarker, HudIcon("crosshair"), Color(1.0f, 0.25f, 0.2f, 0.9f))->SetEnabled(false);
 
   BuildTopBar(h);
   BuildRadar(h);
 
-  h.robotControls = Layer("RobotControls", h.hud);
+  h.robotControls = front::Fill("RobotControls", h.hud);
   // First, so every button lies over it: a finger anywhere else on the right half looks around.
-  h.lookPad = Widget("LookPad", h.robotControls, {0.75f, 0.5f}, {0, -kTopBar / 2}, {0, -kTopBar});
+  h.lookPad = front::At("LookPad", h.robotControls, {0.75f, 0.5f}, {0, -kTopBar / 2}, {0, -kTopBar});
   RectOf(h.lookPad)->SetAnchors({0.5f, 0}, {1, 1});
   Picture(h.lookPad, nullptr, Color(1, 1, 1, 0), true);
   auto* pad = h.lookPad->AddComponent<TouchPad>();
   pad->horizontalAxis = "Mouse X";
   pad->verticalAxis = "Mouse Y";
-  h.joystick = Widget("Joystick", h.robotControls, kBottomLeft, {kMargin + 136, kMargin + 136}, {240, 240});
+  h.joystick = front::At("Joystick", h.robotControls, kBottomLeft, {kMargin + 136, kMargin + 136}, {240, 240});
   Picture(h.joystick, AssetLibrary::FindTexture("ui_round"), Color(1, 1, 1, 0.28f), true);
-  GameObject* knob = Widget("Knob", h.joystick, kMiddle, {0, 0}, {104, 104});
+  GameObject* knob = front::At("Knob", h.joystick, kMiddle, {0, 0}, {104, 104});
   Picture(knob, AssetLibrary::FindTexture("ui_round"), Color(1, 1, 1, 0.7f));
   auto* stick = h.joystick->AddComponent<TouchJoystick>();
   stick->horizontalAxis = "Horizontal";
@@ -330,13 +287,13 @@ Hud BuildHud() {
   BuildMechButtons(h);
   BuildCarControls(h);
 
-  h.switches = Layer("SwitchButtons", h.hud);
+  h.switches = front::Fill("SwitchButtons", h.hud);
   h.toDragon = Click("ToDragon", h.switches, kTopRight, {-(kMargin + 48 + 112), -(kTopBar + 96)}, 96, kSwitchCyan,
                      "dragon", "Dragon");
   h.toCar = Click("ToCar", h.switches, kTopRight, {-(kMargin + 50), -(kTopBar + 96)}, 96, kSwitchCyan, "car", "Car");
 
   // With the robot's buttons they name: each line hides with its button.
-  h.tutorialPanel = Widget("TutorialPanel", h.robotButtons, kTop, {0, -(kTopBar + 52)}, {760, 72});
+  h.tutorialPanel = front::At("TutorialPanel", h.robotButtons, kTop, {0, -(kTopBar + 52)}, {760, 72});
   Picture(h.tutorialPanel, nullptr, Color(0.04f, 0.06f, 0.10f, 0.7f));
   h.tutorialPanel->SetActive(false);
   h.tutorialMessages = {TutorialMessage(h.robotButtons, 1, "Hold Fire to shoot", {-125, 125}, 150),
@@ -344,10 +301,10 @@ Hud BuildHud() {
   h.slowDownHint = Hint(h, "SlowDownHint", "Slow down!");
   h.tiltHint = Hint(h, "TiltHint", "Tilt to steer");
 
-  h.endBanner = Widget("EndBanner", h.canvas, kMiddle, {0, 120}, {0, 130});
+  h.endBanner = front::At("EndBanner", h.canvas, kMiddle, {0, 120}, {0, 130});
   RectOf(h.endBanner)->SetAnchors({0, 0.5f}, {1, 0.5f});
   Picture(h.endBanner, nullptr, Color(0, 0, 0, 0.55f));
-  h.endBannerText = Words(Layer("Text", h.endBanner), "", 76, TextAnchor::MiddleCenter, Color(1.0f, 0.88f, 0.3f, 1));
+  h.endBannerText = front::AddText(front::Fill("Text", h.endBanner), "", 76, TextAnchor::MiddleCenter, Color(1.0f, 0.88f, 0.3f, 1));
   h.endBanner->SetActive(false);
 
   h.pauseMenu = Dialog(h.canvas, "PauseMenu", "Paused",

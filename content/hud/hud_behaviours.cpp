@@ -279,15 +279,18 @@ void HitFeedback::LateUpdate() {
       if (Renderer* r = f.renderer.get()) r->sharedMaterials = f.materials;
   std::erase_if(flashes_, [now](const Flash& f) { return now >= f.until || !f.renderer; });
 
+  // Only what is there now is kept, so a new object in an old one's slot starts afresh.
+  std::map<uint64_t, float> seen;
   for (const std::string& tag : tags)
     for (GameObject* go : GameObject::FindGameObjectsWithTag(tag)) {
       const auto h = NumberOf(go, {"health", "currentHealth"}, true);
       if (!h) continue;
       const float value = static_cast<float>(*h);
-      auto [it, fresh] = health_.emplace(go->instanceId(), value);
-      if (!fresh && value < it->second - 1e-3f) Hit(go);
-      it->second = value;
+      const auto key = (static_cast<uint64_t>(go->handle().generation) << 32) | go->instanceId();
+      if (auto it = health_.find(key); it != health_.end() && value < it->second - 1e-3f) Hit(go);
+      seen[key] = value;
     }
+  health_ = std::move(seen);
 }
 
 void HitFeedback::Hit(GameObject* target) {

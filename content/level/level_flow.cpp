@@ -128,11 +128,9 @@ LevelManager* BuildLevelFlow(Scene& scene, const Hud& hud, const GamePlaySite& s
   LevelManager* lm = levelObject->AddComponent<LevelManager>();
 
   // The dialogs' buttons.
+  // (The dialogs' buttons click by themselves; the pause button is the HUD's.)
   auto wire = [](Button* button, std::initializer_list<PersistentCall> calls) {
     for (const PersistentCall& call : calls) button->onClick.AddPersistentCall(call);
-    button->onClick.AddListener([] {
-      if (SoundManager_Script* sounds = SoundManager_Script::_instance.get()) sounds->buttonClickSound();
-    });
   };
   GameObject* pauseMenu = hud.pauseMenu.object;
   // The HUD steps aside for the pause menu, as for every panel.
@@ -140,7 +138,11 @@ LevelManager* BuildLevelFlow(Scene& scene, const Hud& hud, const GamePlaySite& s
   hideHud.argument = Value(true);
   PersistentCall showHud = Call(lm, "CanvasChang");
   showHud.argument = Value(false);
-  wire(hud.pause.object->GetComponent<Button>(), {Call(lm, "PauseGame"), hideHud, Show(pauseMenu, true)});
+  Button* pause = hud.pause.object->GetComponent<Button>();
+  wire(pause, {Call(lm, "PauseGame"), hideHud, Show(pauseMenu, true)});
+  pause->onClick.AddListener([] {
+    if (SoundManager_Script* sounds = SoundManager_Script::_instance.get()) sounds->buttonClickSound();
+  });
   wire(hud.pauseMenu.buttons[0], {Call(lm, "ResumeGame"), showHud, Show(pauseMenu, false)});
   wire(hud.pauseMenu.buttons[1], {Call(lm, "ResumeGame"), Call(lm, "RetryLevel")});
   wire(hud.pauseMenu.buttons[2], {Call(lm, "ResumeGame"), Call(lm, "MainMenu")});
