@@ -163,7 +163,8 @@ LevelManager* BuildLevelFlow(Scene& scene, const Hud& hud, const GamePlaySite& s
   laser.passEventValue = true;
   hud.laser.object->GetComponent<HoldButton>()->onHold.AddPersistentCall(laser);
 
-  // The win effect stands where the player is when the level is won.
+  // The win effect stands where the player is when the level is won, in the
+  // world under the dialog that follows.
   GameObject* win = GameObject::Create("WinEffect", level->transform());
   {
     GameObject* banner = GameObject::Create("Banner", win->transform());
@@ -173,7 +174,6 @@ LevelManager* BuildLevelFlow(Scene& scene, const Hud& hud, const GamePlaySite& s
     words->anchor = TextAnchor::MiddleCenter;
     words->color = Color(1.0f, 0.85f, 0.1f, 1.0f);
     banner->AddComponent<MovingScore>();
-    banner->AddComponent<ScreenLabel>()->fontSize = 64.0f;
   }
   win->SetActive(false);
 
