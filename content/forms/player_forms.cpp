@@ -4,6 +4,7 @@
 
 #include "content/car/car.h"
 #include "content/dragon/dragon.h"
+#include "content/forms/form_camera.h"
 #include "content/forms/hold_button.h"
 #include "content/forms/transform_effects.h"
 #include "content/hud/hud_behaviours.h"
@@ -121,6 +122,7 @@ PlayerForms BuildPlayerForms(Scene& scene, const Hud& hud, LevelManager& lm, con
   forms.robot->transform()->SetRotation(facing);
   GameObject* robotCamera = forms.robot->GetComponent<HeroCamera>()->cam->gameObject();
   ListenOnCamera(robotCamera);
+  forms.robot->AddComponent<FormCamera>()->view = robotCamera;
 
   forms.dragon = BuildDragon(scene, start);
   forms.dragon->transform()->SetParent(allPlayers->transform());
