@@ -4,8 +4,8 @@
 #include <cmath>
 #include <string>
 
+#include "content/assets/asset_library.h"
 #include "engine/animation/animation_clip.h"
-#include "engine/audio/audio_clip.h"
 #include "engine/audio/audio_source.h"
 #include "engine/packages/minimap.h"
 #include "engine/render/camera.h"
@@ -129,17 +129,6 @@ void AddSparks(Transform* parent, Color color) {
   sparks->colorOverLifetime.keys = {{0.0f, Color::white()}, {0.5f, color}, {1.0f, Color(color.r, color.g, color.b, 0)}};
 }
 
-// A rising rush of air: noise swelling to the fold and falling away.
-std::shared_ptr<AudioClip> Whoosh() {
-  if (auto found = AudioClip::Find("TransformWhoosh")) return found;
-  return AudioClip::Synthesize("TransformWhoosh", kLength, 1, 22050, [](float t, int) {
-    const float noise = std::sin(t * 7919.0f) * std::sin(t * 104729.0f + std::sin(t * 31.0f));
-    const float swell = t < 1.25f ? t / 1.25f : (kLength - t) / (kLength - 1.25f);
-    const float hum = std::sin(2.0f * 3.14159265f * (140.0f + 220.0f * swell) * t);
-    return 0.35f * swell * (0.7f * noise + 0.3f * hum);
-  });
-}
-
 // The effect's own camera: behind and to the side of the form's place, a
 // little above, looking at the glowing core; it shows while the effect does.
 void AddCamera(Transform* root) {
@@ -179,7 +168,7 @@ TransformEffect Build(const char* name, const Outline& other, const char* forwar
   AddSparks(root, tint);
   AddCamera(root);
   auto* whoosh = e.object->AddComponent<AudioSource>();
-  whoosh->SetClip(Whoosh());
+  whoosh->SetClip(AssetLibrary::FindSound("transform_whoosh"));
   whoosh->playOnAwake = false;
   e.object->AddComponent<TransformBurst>();
 

@@ -34,7 +34,7 @@ class SoldierAnimationTest : public LevelTest {
  protected:
   SoldierAnimationTest() {
     SceneManager::Register(4, "GamePlay", [](Scene& scene) {
-      BuildLevelFlow(scene);
+      BuildTestLevel(scene);
       BuildEnemies(scene);
     });
   }
