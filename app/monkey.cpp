@@ -71,9 +71,6 @@ constexpr ExpectedError kExpectedErrors[] = {
      "the monkey presses the menu's links; it hands them to no opener, so nothing leaves the machine"},
     {"Activate Effect", "a power move's effect event writes this line at error level by design, on every move"},
     {"Activate character Effect", "the same, for a power move's character effect"},
-    {"no WeaponScript under PlayerMain",
-     "a known fault being mended with the HUD: the weapon buttons stay clickable while a form switch plays; "
-     "drop this entry when they no longer are"},
 };
 
 // SplitMix64: small, fast, and the same sequence on every platform, which
