@@ -205,6 +205,8 @@ int RunGame(const Options& o) {
   EngineConfig config;
   config.headless = o.headless;
   config.fixedFrameTime = o.dt;
+  // Scripted play sees the same frames on any machine, loads included.
+  config.waitForLoads = o.headless;
   config.seed = o.seed ? *o.seed
                        : (o.headless ? 0 : static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
   int code = 0;

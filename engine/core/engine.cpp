@@ -513,7 +513,7 @@ void Engine::ProcessSceneLoad() {
     int total = static_cast<int>(impl.loading->loadJobs_.size());
     if (total > 0)
       impl.loadingOp->progress_ = 0.9f * static_cast<float>(impl.jobsDone.load()) / static_cast<float>(total);
-    if (!impl.workerFinished.load()) return;
+    if (!impl.workerFinished.load() && !config_.waitForLoads) return;
     impl.worker.join();
     std::shared_ptr<AsyncOperation> op = std::move(impl.loadingOp);
     activate(std::move(impl.loading));

@@ -47,6 +47,10 @@ struct EngineConfig {
   uint64_t seed = 0;
   // At most this many physics steps in one frame; the rest of the time is dropped.
   int maxPhysicsStepsPerFrame = 20;
+  // An asynchronous scene load finishes at the end of the frame after it
+  // starts, however long its worker takes: a script then sees the same frames
+  // on any machine.
+  bool waitForLoads = false;
 };
 
 // The one running engine: scenes, the frame, hook lists, timed sequences,
