@@ -2,6 +2,9 @@
 
 #include "content/city/gameplay_scene.h"
 #include "content/enemies/enemies.h"
+#include "content/frontend/bus_selection/bus_selection_scene.h"
+#include "content/frontend/gameplay/gameplay_extras.h"
+#include "content/frontend/level_selection/level_selection_scene.h"
 #include "content/frontend/loading/loading_scene.h"
 #include "content/frontend/main_menu/main_menu_scene.h"
 #include "content/forms/player_forms.h"
@@ -24,14 +27,15 @@ void BuildGamePlay(Scene& scene) {
   BuildWeapons(scene, hud);
   BuildVehicles(scene, hud);
   BuildEnemies(scene);
+  BuildGamePlayExtras(scene);
 }
 }  // namespace
 
 void RegisterBuildList() {
   SceneManager::Register(0, "Loading", BuildLoadingScene);
   SceneManager::Register(1, "MainMenu", BuildMainMenuScene);
-  SceneManager::Register(2, "LevelSelection", [](Scene&) {});
-  SceneManager::Register(3, "BusSelection", [](Scene&) {});
+  SceneManager::Register(2, "LevelSelection", BuildLevelSelectionScene);
+  SceneManager::Register(3, "BusSelection", BuildBusSelectionScene);
   SceneManager::Register(4, "GamePlay", BuildGamePlay);
 }
 

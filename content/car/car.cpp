@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "content/frontend/skins/robot_roster.h"
 #include "content/models/machines.h"
 #include "engine/packages/car_controller.h"
 #include "engine/physics/collider.h"
@@ -16,6 +17,8 @@ namespace ironshift {
 namespace {
 
 std::shared_ptr<Material> CarMaterial(int which) {
+  // The body wears the chosen robot's fire-fighter skin.
+  if (which == 0) return SkinMaterial(SkinSet::FireFighter);
   static std::shared_ptr<Material> paint, glass, tyre;
   std::shared_ptr<Material>& slot = which == 0 ? paint : which == 1 ? glass : tyre;
   if (!slot) {

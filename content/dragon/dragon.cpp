@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "content/frontend/skins/robot_roster.h"
 #include "engine/animation/animation_clip.h"
 #include "engine/animation/animator.h"
 #include "engine/math/quaternion.h"
@@ -32,7 +33,8 @@ std::shared_ptr<Material> DragonMaterial(const char* name, Color color) {
   return *slot;
 }
 
-std::shared_ptr<Material> Scales() { return DragonMaterial("DragonScales", {0.18f, 0.45f, 0.26f, 1}); }
+// The chosen robot's skin.
+std::shared_ptr<Material> Scales() { return SkinMaterial(SkinSet::Dragon); }
 std::shared_ptr<Material> Wing() { return DragonMaterial("DragonWing", {0.55f, 0.16f, 0.12f, 1}); }
 std::shared_ptr<Material> Belly() { return DragonMaterial("DragonBelly", {0.85f, 0.72f, 0.42f, 1}); }
 std::shared_ptr<Material> Horn() { return DragonMaterial("DragonHorn", {0.92f, 0.9f, 0.82f, 1}); }

@@ -115,6 +115,63 @@ std::shared_ptr<Texture2D> MakeIcon(const std::string& name) {
       return Over(c, Inside(Circle(x, y, on ? 168.0f : 56.0f, 56, 44), on ? Color::white() : Color(0.70f, 0.76f, 0.85f, 1)));
     });
   }
+  if (name == "lock")
+    return Paint("ui_front_lock", 96, 96, [](float x, float y) {
+      const Color metal(0.86f, 0.90f, 0.96f, 1);
+      const float ring = std::max(Circle(x, y, 48, 58, 22), -Circle(x, y, 48, 58, 13));
+      Color c = Inside(y > 50.0f ? ring : 1.0f, metal);
+      c = Over(c, Inside(RoundedBox(x, y, 48, 34, 30, 24, 6), metal));
+      return Over(c, Inside(RoundedBox(x, y, 48, 36, 4, 9, 3), Color(0.20f, 0.26f, 0.36f, 1)));
+    });
+  if (name == "arrow_left" || name == "arrow_right") {
+    const bool left = name == "arrow_left";
+    return Paint("ui_front_" + name, 96, 96, [left](float x, float y) {
+      const float px = left ? 96.0f - x : x;
+      // A chevron: two thick strokes meeting at the point.
+      auto stroke = [](float x0, float y0, float x1, float y1, float px, float py, float r) {
+        const float dx = x1 - x0, dy = y1 - y0;
+        const float t = Mathf::Clamp01(((px - x0) * dx + (py - y0) * dy) / (dx * dx + dy * dy));
+        return std::hypot(px - (x0 + t * dx), py - (y0 + t * dy)) - r;
+      };
+      const float d = std::min(stroke(34, 20, 62, 48, px, y, 9), stroke(34, 76, 62, 48, px, y, 9));
+      return Inside(d, Color::white());
+    });
+  }
+  if (name == "track" || name == "city" || name == "mech") {
+    const std::string which = name;
+    return Paint("ui_front_" + name, 160, 160, [which](float x, float y) {
+      Color c(0, 0, 0, 0);
+      if (which == "track") {
+        // A flag on its pole over a row of steps.
+        for (int i = 0; i < 4; ++i)
+          c = Over(c, Inside(RoundedBox(x, y, 36.0f + 30.0f * static_cast<float>(i), 24.0f + 9.0f * static_cast<float>(i),
+                                        13, 9.0f + 9.0f * static_cast<float>(i), 3),
+                             Color(0.78f, 0.84f, 0.92f, 1)));
+        c = Over(c, Inside(RoundedBox(x, y, 126, 104, 3, 44, 2), Color(0.9f, 0.92f, 0.96f, 1)));
+        c = Over(c, Inside(x > 128 || x < 72 || y < 116 || y > 146 - (128 - x) * 0.25f ? 1.0f : -1.0f, kAccent));
+      } else if (which == "city") {
+        const float heights[] = {70, 104, 58, 128, 84, 96};
+        for (int i = 0; i < 6; ++i) {
+          const float cx = 22.0f + 23.0f * static_cast<float>(i), h = heights[i];
+          c = Over(c, Inside(RoundedBox(x, y, cx, 12 + h / 2, 10, h / 2, 2), Color(0.72f, 0.80f, 0.90f, 1)));
+          for (float wy = 24; wy < h; wy += 16)
+            c = Over(c, Inside(RoundedBox(x, y, cx, 12 + wy, 4, 3, 1), Color(1.0f, 0.85f, 0.4f, 0.9f)));
+        }
+        c = Over(c, Inside(Circle(x, y, 128, 136, 14), kGold));
+      } else {
+        // A walker: a wide hull on two legs, a cannon either side.
+        const Color hull(0.78f, 0.84f, 0.92f, 1), dark(0.35f, 0.42f, 0.54f, 1);
+        c = Over(c, Inside(RoundedBox(x, y, 56, 40, 11, 32, 4), dark));
+        c = Over(c, Inside(RoundedBox(x, y, 104, 40, 11, 32, 4), dark));
+        c = Over(c, Inside(RoundedBox(x, y, 80, 92, 46, 26, 10), hull));
+        c = Over(c, Inside(RoundedBox(x, y, 20, 96, 14, 8, 3), dark));
+        c = Over(c, Inside(RoundedBox(x, y, 140, 96, 14, 8, 3), dark));
+        c = Over(c, Inside(RoundedBox(x, y, 80, 96, 22, 7, 3), Color(0.35f, 0.95f, 1.0f, 1)));
+        c = Over(c, Inside(RoundedBox(x, y, 80, 124, 18, 8, 4), kAccent));
+      }
+      return c;
+    });
+  }
   if (name == "star")
     return Paint("ui_front_star", 96, 96, [](float x, float y) {
       return InStar(x, y, 48, 46, 46, 19) ? Color(1.0f, 0.92f, 0.55f, 1) : Color(0, 0, 0, 0);
@@ -221,10 +278,12 @@ Button* MakeButton(GameObject* parent, const std::string& name, const std::strin
   auto* button = go->AddComponent<Button>();
   button->targetGraphic = face;
   button->colors.pressedColor = Color(0.80f, 0.80f, 0.80f, 1.0f);
-  button->onClick.AddListener(ClickSound);
+  AddClickSound(button);
   AddText(Fill("Text", go), caption, fontSize, TextAnchor::MiddleCenter, kTitle);
   return button;
 }
+
+void AddClickSound(Button* button) { button->onClick.AddListener(ClickSound); }
 
 Modal MakeModal(GameObject* canvas, const std::string& name, const std::string& title, Vector2 size) {
   Modal m;
@@ -273,6 +332,48 @@ Toggle* MakeSwitch(GameObject* parent, const std::string& name, Vector2 pos) {
   toggle->onValueChanged.AddListener([](bool) { ClickSound(); });
   toggle->SetIsOnWithoutNotify(false);
   return toggle;
+}
+
+GameObject* MakeTopBar(GameObject* parent) {
+  GameObject* top = Box("TopBar", parent, {0, 1}, {1, 1}, {0, 0}, {0, 112});
+  AddImage(top, RoundedSprite({64, 112}, 0, Color(0.03f, 0.05f, 0.09f, 0.80f), Color(0.03f, 0.05f, 0.09f, 0.0f)))
+      ->raycastTarget = false;
+  return top;
+}
+
+Text* MakeCoinsPill(GameObject* parent, Vector2 anchor, Vector2 pos) {
+  GameObject* pill = At("CoinsPill", parent, anchor, pos, {250, 72});
+  AddImage(pill, RoundedSprite({250, 72}, 36, Color(0.10f, 0.14f, 0.22f, 0.92f), kCard, Color(1, 0.82f, 0.25f, 0.5f), 2.0f))
+      ->raycastTarget = false;
+  AddImage(At("Coin", pill, {0, 0.5f}, {38, 0}, {54, 54}), Icon("coin"))->raycastTarget = false;
+  return AddText(At("CoinsText", pill, {0, 0.5f}, {144, 0}, {150, 60}), "0", 36, TextAnchor::MiddleLeft, kGold);
+}
+
+LoadingOverlay MakeLoadingOverlay(GameObject* canvas, const std::string& caption) {
+  LoadingOverlay o;
+  o.root = Fill("Load_Screen", canvas);
+  AddImage(o.root, RoundedSprite({64, 256}, 0, Color(0.08f, 0.13f, 0.22f, 1), Color(0.02f, 0.03f, 0.06f, 1)));
+  Label(o.root, "Title", caption, 64, {0, 90}, {1000, 90});
+  Label(o.root, "Hint", "Loading", 26, {0, -90}, {400, 40}, TextAnchor::MiddleCenter, Color(0.6f, 0.66f, 0.76f, 1));
+  GameObject* bar = At("FillBar", o.root, {0.5f, 0.5f}, {0, -20}, {760, 64});
+  GameObject* back = Box("Background", bar, {0, 0.5f}, {1, 0.5f}, {0, 0}, {0, 30});
+  AddImage(back, RoundedSprite({760, 30}, 15, kSlateDeep, Color(0.10f, 0.13f, 0.19f, 1), Color(1, 1, 1, 0.12f), 2.0f))
+      ->raycastTarget = false;
+  GameObject* area = Box("Fill Area", bar, {0, 0.5f}, {1, 0.5f}, {0, 0}, {-6, 24});
+  GameObject* fill = Box("Fill", area, {0, 0}, {1, 1}, {0, 0}, {0, 0});
+  AddImage(fill, RoundedSprite({754, 24}, 12, kGold, kAccentDeep))->raycastTarget = false;
+  GameObject* handleArea = Box("Handle Slide Area", bar, {0, 0}, {1, 1}, {0, 40}, {0, 0});
+  GameObject* handle = Box("Handle", handleArea, {0, 0}, {0, 1}, {0, 0}, {64, 0});
+  static_cast<RectTransform*>(handle->transform())->SetPivot({0.5f, 0.5f});
+  AddImage(handle, Icon("robot"))->raycastTarget = false;
+  o.bar = bar->AddComponent<Slider>();
+  o.bar->fillRect = static_cast<RectTransform*>(fill->transform());
+  o.bar->handleRect = static_cast<RectTransform*>(handle->transform());
+  o.bar->interactable = false;
+  o.bar->SetValueWithoutNotify(0.0f);
+  o.bar->UpdateVisuals();
+  o.root->SetActive(false);
+  return o;
 }
 
 TweenManager* SlideIn(GameObject* go, float from, float duration, float delay) {

@@ -57,7 +57,8 @@ GameObject* Fill(const std::string& name, GameObject* parent);
 // (top to bottom), with a thin edge; shared by every image of the same look.
 std::shared_ptr<Sprite> RoundedSprite(Vector2 size, float radius, Color top, Color bottom, Color edge = Color(0, 0, 0, 0),
                                       float edgeWidth = 0.0f);
-// Pictures drawn in code: "coin", "robot", "star", "disc".
+// Pictures drawn in code: "coin", "robot", "star", "disc", "lock", "arrow_left",
+// "arrow_right", and the play modes' "track", "city" and "mech".
 std::shared_ptr<Sprite> Icon(const std::string& name);
 
 Image* AddImage(GameObject* go, std::shared_ptr<Sprite> sprite, Color color = Color::white());
@@ -69,6 +70,9 @@ Text* Label(GameObject* parent, const std::string& name, const std::string& text
 // A large rounded button with its caption; a click plays the sound manager's click.
 Button* MakeButton(GameObject* parent, const std::string& name, const std::string& caption, Vector2 anchor,
                    Vector2 pos, Vector2 size, ButtonStyle style = ButtonStyle::Primary, int fontSize = kButtonSize);
+
+// A click of the button plays the sound manager's click.
+void AddClickSound(Button* button);
 
 // A full-screen dimmed layer with a centred card and its title; hidden. The
 // card comes in with a slide and a small pop each time it is shown.
@@ -82,6 +86,19 @@ Modal MakeModal(GameObject* canvas, const std::string& name, const std::string& 
 Slider* MakeSlider(GameObject* parent, const std::string& name, Vector2 pos, Vector2 size, float value);
 // An on/off switch.
 Toggle* MakeSwitch(GameObject* parent, const std::string& name, Vector2 pos);
+
+// The band along the top of a screen, darkest at the edge.
+GameObject* MakeTopBar(GameObject* parent);
+// The coins in a rounded pill (a coin, the amount in gold); returns the amount.
+Text* MakeCoinsPill(GameObject* parent, Vector2 anchor, Vector2 pos);
+
+// A full-screen layer over everything, hidden: a caption and a bar that the
+// little robot rides along (the bar's value is the load's progress).
+struct LoadingOverlay {
+  GameObject* root = nullptr;
+  Slider* bar = nullptr;
+};
+LoadingOverlay MakeLoadingOverlay(GameObject* canvas, const std::string& caption);
 
 // Slides in from below by `from` units when shown (real time, so also over a paused game).
 TweenManager* SlideIn(GameObject* go, float from, float duration = 0.45f, float delay = 0.0f);

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "content/effects/bursts.h"
+#include "content/frontend/skins/robot_roster.h"
 #include "content/robot/robot_animation.h"
 #include "content/robot/robot_skeleton.h"
 #include "engine/animation/animator.h"
@@ -27,7 +28,8 @@ constexpr int kRagdollLayer = 8;
 constexpr int kPlayerLayer = 9;
 
 struct Palette {
-  std::shared_ptr<Material> armour = Make("RobotArmour", Color(0.78f, 0.80f, 0.84f, 1));
+  // The chosen robot's skin: shared with the robot selection's stage.
+  std::shared_ptr<Material> armour = SkinMaterial(SkinSet::Robot);
   std::shared_ptr<Material> frame = Make("RobotFrame", Color(0.22f, 0.24f, 0.28f, 1));
   std::shared_ptr<Material> accent = Make("RobotAccent", Color(0.95f, 0.45f, 0.08f, 1));
   std::shared_ptr<Material> visor = Make("RobotVisor", Color(0.25f, 0.85f, 1.0f, 1));
@@ -295,6 +297,18 @@ void PowerMoveEffects(GameObject* robot, const Skeleton& s) {
 }
 
 }  // namespace
+
+GameObject* BuildRobotFigure(Transform* parent) {
+  GameObject* figure = GameObject::Create("RobotFigure", parent);
+  const Skeleton s = BuildBody(figure->transform());
+  BuildWeapons(s);
+  auto* animator = figure->AddComponent<Animator>();
+  animator->SetAvatar(RobotAvatar());
+  animator->SetRuntimeAnimatorController(GetRobotControllers().baseC);
+  // Stands on the stage: the controller leaves the idle only for the air.
+  animator->SetBool("Grounded", true);
+  return figure;
+}
 
 GameObject* BuildRobot(Scene& scene, const Vector3& position, WeaponState weapon, Transform* cameraRig) {
   (void)scene;

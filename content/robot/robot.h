@@ -21,4 +21,8 @@ namespace ironshift {
 GameObject* BuildRobot(Scene& scene, const Vector3& position, WeaponState weapon = WeaponState::Sword,
                        Transform* cameraRig = nullptr);
 
+// The robot's figure alone under parent, standing idle with its weapons
+// holstered: no body, camera or controller (the robot selection's stage).
+GameObject* BuildRobotFigure(Transform* parent);
+
 }  // namespace ironshift

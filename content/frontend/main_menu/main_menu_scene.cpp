@@ -14,9 +14,9 @@
 #include "engine/render/light.h"
 #include "engine/ui/rect_transform.h"
 #include "game/audio/sound_manager.h"
+#include "game/frontend/cutscenes/cutscene_tweener.h"
 #include "game/frontend/daily_bonus/daily_bonus.h"
 #include "game/frontend/daily_bonus/time_management.h"
-#include "game/frontend/main_menu/city_orbit.h"
 #include "game/frontend/main_menu/main_menu.h"
 #include "game/frontend/settings/graphics_settings.h"
 #include "game/frontend/tweening/tween_manager.h"
@@ -35,6 +35,20 @@ constexpr DayEntry kRow[] = {{BonusType::Coins, 100}, {BonusType::Coins, 200}, {
                              {BonusType::Coins, 400}, {BonusType::Coins, 500}, {BonusType::Coins, 750},
                              {BonusType::Robot, 4}};
 
+struct Shot {
+  Vector3 from, fromLook, to, toLook;
+  float seconds;
+};
+
+// The fly-through behind the menu: along the canal, high over the park, up
+// from the plaza and down an avenue, each shot joined to the next by a fade.
+const Shot kShots[] = {
+    {{-165, 20, -9}, {0, 2, 0}, {30, 15, -7}, {150, 3, 0}, 9.0f},
+    {{-70, 95, -175}, {0, 0, -20}, {70, 85, -150}, {10, 0, 30}, 9.0f},
+    {{24, 5, -82}, {24, 7, -48}, {24, 55, -120}, {24, 0, -40}, 8.0f},
+    {{48, 11, -150}, {48, 8, 0}, {48, 13, 50}, {48, 8, 200}, 9.0f},
+};
+
 void BuildBackdrop(Scene& scene) {
   BuildCityWorld(scene);
   // Seen from far out, the street-level haze would wash the city out.
@@ -47,33 +61,51 @@ void BuildBackdrop(Scene& scene) {
   camera->farClipPlane = 900.0f;
   camera->clearFlags = CameraClearFlags::Skybox;
   cameraObject->AddComponent<AudioListener>();
-  auto* orbit = cameraObject->AddComponent<CityOrbit>();
-  orbit->center = Vector3(0, 0, 0);
-  orbit->radius = 210.0f;
-  orbit->height = 80.0f;
-  orbit->lookHeight = 0.0f;
-  orbit->degreesPerSecond = 3.0f;
-  orbit->angle = 20.0f;
+
+  GameObject* fly = GameObject::Create("CityFlyThrough");
+  fly->SetActive(false);  // wakes with its shots and fader in place
+  auto* tweener = fly->AddComponent<CutsceneTweener>();
+  tweener->cameraObject = cameraObject->transform();
+  int n = 0;
+  for (const Shot& s : kShots) {
+    ++n;
+    GameObject* from = GameObject::Create("Shot" + std::to_string(n) + "Start", fly->transform());
+    from->transform()->SetPosition(s.from);
+    from->transform()->LookAt(s.fromLook);
+    GameObject* to = GameObject::Create("Shot" + std::to_string(n) + "End", fly->transform());
+    to->transform()->SetPosition(s.to);
+    to->transform()->LookAt(s.toLook);
+    tweener->CameraTransform.push_back({from->transform(), to->transform(), s.seconds});
+  }
+  // Under the menu's own canvas, so the panels stay clear while it fades.
+  GameObject* fadeCanvas = MakeCanvas("FaderCanvas", -1);
+  GameObject* fader = Fill("Fader", fadeCanvas);
+  Image* black = AddImage(fader, nullptr, Color(0.02f, 0.03f, 0.05f, 1));
+  black->raycastTarget = false;
+  auto* fadeIn = fader->AddComponent<TweenManager>();
+  fadeIn->isPosition = false;
+  fadeIn->isFade = true;
+  fadeIn->isChild = false;
+  fadeIn->startFadeVal = 0.0f;
+  fadeIn->endFadeVal = 1.0f;
+  fadeIn->duration = 0.6f;
+  fader->SetActive(false);
+  tweener->fader = black;
+  tweener->faderTweenManager = fadeIn;
+  fly->SetActive(true);
 }
 
 // "MenuScreen": the top bar with the coins and settings, Play, and the links.
 GameObject* BuildMenuScreen(GameObject* canvas, MainMenu* menu, GameObject* settingsPanel) {
   GameObject* screen = Fill("MenuScreen", canvas);
 
-  GameObject* top = Box("TopBar", screen, {0, 1}, {1, 1}, {0, 0}, {0, 112});
-  AddImage(top, RoundedSprite({64, 112}, 0, Color(0.03f, 0.05f, 0.09f, 0.80f), Color(0.03f, 0.05f, 0.09f, 0.0f)))
-      ->raycastTarget = false;
+  GameObject* top = MakeTopBar(screen);
   GameObject* title = At("Title", top, {0, 0.5f}, {210, 4}, {380, 90});
   AddText(title, "IRONSHIFT", 64, TextAnchor::MiddleLeft);
   SlideIn(title, -80.0f, 0.6f)->ease = Ease::OutCubic;
 
-  GameObject* pill = At("CoinsPill", top, {1, 0.5f}, {-370, 4}, {250, 72});
-  AddImage(pill, RoundedSprite({250, 72}, 36, Color(0.10f, 0.14f, 0.22f, 0.92f), kCard, Color(1, 0.82f, 0.25f, 0.5f), 2.0f))
-      ->raycastTarget = false;
-  AddImage(At("Coin", pill, {0, 0.5f}, {38, 0}, {54, 54}), Icon("coin"))->raycastTarget = false;
-  Text* coins = AddText(At("CoinsText", pill, {0, 0.5f}, {144, 0}, {150, 60}), "0", 36, TextAnchor::MiddleLeft, kGold);
-  PopIn(pill, 0.6f, 0.35f, 0.1f);
-  menu->coins = coins;
+  menu->coins = MakeCoinsPill(top, {1, 0.5f}, {-370, 4});
+  PopIn(menu->coins->transform()->parent()->gameObject(), 0.6f, 0.35f, 0.1f);
 
   Button* settings = MakeButton(top, "SettingsButton", "Settings", {1, 0.5f}, {-128, 4}, {200, 72}, ButtonStyle::Secondary, 30);
   settings->onClick.AddPersistentCall(SetActiveCall(settingsPanel, true));
