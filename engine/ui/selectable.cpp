@@ -43,6 +43,7 @@ void Button::OnPointerClick(const PointerEventData&) { Press(); }
 
 void Button::Describe(Describer& d) {
   Selectable::Describe(d);
+  d.Field("onClick", onClick.persistentCalls);
   d.Operation("Press", &Button::Press);
 }
 

@@ -21,6 +21,13 @@ bool PersistentCall::Invoke(const Value& eventValue, std::string& error) const {
   return op->invoke(arg, error);
 }
 
+void PersistentCall::Describe(Describer& d) {
+  d.Field("target", target);
+  d.Field("targetObject", targetObject);
+  d.Field("operation", operation);
+  d.Field("passEventValue", passEventValue);
+}
+
 namespace ui_detail {
 void ReportBindingFailure(const Component* owner, const char* event, const std::string& error) {
   Log::ErrorF(owner ? owner->DebugName() : std::string("UI"), " ", event, ": ", error);

@@ -25,6 +25,9 @@ struct PersistentCall {
   // Throws the missing-reference error when the target is gone; false with a
   // reason when the operation does not exist or the argument does not fit.
   bool Invoke(const Value& eventValue, std::string& error) const;
+  // Lists the targets, so a copy of a button binds to the copies of what its
+  // original was bound to.
+  void Describe(Describer& d);
 };
 
 namespace ui_detail {

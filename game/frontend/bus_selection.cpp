@@ -212,6 +212,21 @@ void Turntable::Describe(Describer& d) {
   d.Field("degreesPerSecond", degreesPerSecond);
 }
 
+void StageTrim::LateUpdate() {
+  const int32_t shown = BusSelection::vehcileNumber;
+  if (shown == worn || shown < 1 || shown > static_cast<int32_t>(materials.size())) return;
+  worn = shown;
+  for (const Ref<Renderer>& part : parts)
+    if (Renderer* r = part.get()) r->SetSharedMaterial(materials[static_cast<std::size_t>(shown - 1)]);
+}
+
+void StageTrim::Describe(Describer& d) {
+  Behaviour::Describe(d);
+  d.Field("materials", materials);
+  d.Field("parts", parts);
+  d.Field("worn", worn);
+}
+
 void RegisterBusSelectionGlobals() {
   RegisterGlobal("BusSelection", [](Describer& d) { d.Field("vehcileNumber", BusSelection::vehcileNumber); });
 }

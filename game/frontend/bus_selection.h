@@ -9,6 +9,7 @@
 #include "engine/core/game_object.h"
 #include "engine/core/scene.h"
 #include "engine/render/material.h"
+#include "engine/render/renderer.h"
 #include "engine/render/texture.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/selectable.h"
@@ -104,6 +105,21 @@ class Turntable : public Behaviour {
 
   void Update() override;
   void Describe(Describer& d) override;
+};
+
+// Ours: dresses a figure on the stage in the shown robot's own trim, the
+// parts that in play RatTexturesHandler dresses: entry N - 1 of materials for
+// the robot N now shown.
+class StageTrim : public Behaviour {
+ public:
+  std::vector<std::shared_ptr<Material>> materials;
+  std::vector<Ref<Renderer>> parts;
+
+  void LateUpdate() override;
+  void Describe(Describer& d) override;
+
+ private:
+  int32_t worn = 0;
 };
 
 // Makes BusSelection.vehcileNumber reachable by name.

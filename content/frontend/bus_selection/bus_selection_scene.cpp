@@ -83,6 +83,10 @@ Stage BuildStage() {
   Stage out{};
   out.robot = BuildRobotFigure(turntable->transform());
   out.robot->transform()->SetLocalPosition({0, 0.02f, 0});
+  // Its trim follows the robot shown, as it will in play.
+  auto* trim = out.robot->AddComponent<StageTrim>();
+  trim->materials = TrimMaterials();
+  for (Renderer* r : RenderersWearing(out.robot, "RobotAccent")) trim->parts.emplace_back(r);
   out.mech = BuildMechFigure(turntable->transform());
   out.mech->transform()->SetLocalScale({0.6f, 0.6f, 0.6f});
   out.mech->SetActive(false);
@@ -142,7 +146,7 @@ void BuildBusSelectionScene(Scene&) {
   AddImage(tag, RoundedSprite({230, 84}, 42, Color(0.10f, 0.14f, 0.22f, 0.94f), kCard, Color(1, 0.82f, 0.25f, 0.55f), 2.5f))
       ->raycastTarget = false;
   AddImage(At("Coin", tag, {0, 0.5f}, {44, 0}, {58, 58}), Icon("coin"))->raycastTarget = false;
-  shop->price = AddText(At("Price", tag, {0, 0.5f}, {140, 0}, {140, 64}), "", 40, TextAnchor::MiddleLeft, kGold);
+  shop->price = AddText(At("Price", tag, {0, 0.5f}, {156, 0}, {150, 64}), "", 40, TextAnchor::MiddleLeft, kGold);
   shop->vehiclePrice = tag;
   Button* buy = MakeButton(info, "BuyButton", "BUY", {0.5f, 0.5f}, {130, 0}, {240, 92}, ButtonStyle::Primary, 44);
   buy->onClick.AddPersistentCall(OperationCall(shop, "BuyButton"));

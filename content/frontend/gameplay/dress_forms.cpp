@@ -48,14 +48,6 @@ std::vector<Ref<Renderer>> Refs(const std::vector<Renderer*>& renderers) {
 
 }  // namespace
 
-std::vector<Renderer*> RenderersWearing(GameObject* root, std::string_view materialName) {
-  std::vector<Renderer*> out;
-  if (!root) return out;
-  for (Renderer* r : root->GetComponentsInChildren<Renderer>(true))
-    if (const auto m = r->sharedMaterial(); m && m->name == materialName) out.push_back(r);
-  return out;
-}
-
 void DressPlayerForms(LevelManager& level) {
   GameObject* robot = level.Players.size() > 1 ? level.Players[1].get() : level.PlayerMain.get();
   GameObject* dragon = level.Players.empty() ? nullptr : level.Players[0].get();

@@ -1,13 +1,9 @@
 #pragma once
 
-#include <string_view>
-#include <vector>
-
 namespace ironshift {
 
 class GameObject;
 class LevelManager;
-class Renderer;
 class Scene;
 
 // What the front end adds to the gameplay scene once the city, the level
@@ -29,8 +25,5 @@ void DressPlayerForms(LevelManager& level);
 // closed); what must wait for play hangs under it.
 void BuildScriptedEvents(Scene& scene, LevelManager& level, GameObject* onPlay);
 void BuildStreetLife(Scene& scene, LevelManager& level, GameObject* onPlay);
-
-// Every renderer under root (inactive ones too) whose first material has this name.
-std::vector<Renderer*> RenderersWearing(GameObject* root, std::string_view materialName);
 
 }  // namespace ironshift

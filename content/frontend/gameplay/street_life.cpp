@@ -102,7 +102,8 @@ void Footsteps(GameObject* robot) {
     Transform* foot = animator->GetBoneTransform(bone);
     if (!foot) continue;
     GameObject* step = GameObject::Create("Footstep", foot);
-    step->layer = kIgnoreRaycastLayer;
+    // With the robot's own limbs: it never meets the robot's body, only the ground.
+    step->layer = foot->gameObject()->layer;
     step->transform()->SetLocalPosition({0, -0.05f, 0.05f});
     auto* sole = step->AddComponent<SphereCollider>();
     sole->SetRadius(0.05f);
@@ -235,7 +236,7 @@ void Crates(LevelManager& level, GameObject* robot, GameObject* hud) {
   for (Transform* start : level.playerSpawnPoints->children()) {
     GameObject* crate = GameObject::Create("Crate" + std::to_string(++n), crates->transform());
     crate->SetTag("PickUp");
-    crate->transform()->SetPosition(start->position() + Vector3(3.0f, 0.0f, 5.0f));
+    crate->transform()->SetPosition(start->TransformPoint({1.6f, 0.0f, 4.0f}));
     auto* reach = crate->AddComponent<SphereCollider>();
     reach->SetRadius(2.2f);
     reach->SetCenter({0, 0.5f, 0});

@@ -6,7 +6,9 @@
 #include <map>
 
 #include "content/assets/noise.h"
+#include "engine/core/game_object.h"
 #include "engine/math/mathf.h"
+#include "engine/render/renderer.h"
 
 namespace ironshift {
 
@@ -102,7 +104,7 @@ Color CarTexel(const RobotSkin& s, float u, float v) {
 Color MechTexel(const RobotSkin& s, float u, float v) {
   Color c = Color::Lerp(s.armour, s.armourDark, PatternWeight(s.pattern, u, v) * 0.6f);
   // Hazard bands along the top and bottom of every face.
-  if (v < 0.12f || v > 0.88f) c = Frac((u + v) * 6.0f) < 0.5f ? s.accent : Shade(s.armourDark, 0.5f);
+  if (v < 0.08f || v > 0.92f) c = Frac((u + v) * 6.0f) < 0.5f ? s.accent : Shade(s.armourDark, 0.5f);
   const float fu = Frac(u * 4.0f), fv = Frac(v * 4.0f);
   if (std::hypot(fu - 0.12f, fv - 0.5f) < 0.05f || std::hypot(fu - 0.88f, fv - 0.5f) < 0.05f)
     c = Color::Lerp(c, Color::white(), 0.35f);
@@ -193,6 +195,14 @@ const std::shared_ptr<Material>& SkinMaterial(SkinSet set) {
     slot->mainTexture = SkinTexture(set, 1);
   }
   return slot;
+}
+
+std::vector<Renderer*> RenderersWearing(GameObject* root, std::string_view materialName) {
+  std::vector<Renderer*> out;
+  if (!root) return out;
+  for (Renderer* r : root->GetComponentsInChildren<Renderer>(true))
+    if (const auto m = r->sharedMaterial(); m && m->name == materialName) out.push_back(r);
+  return out;
 }
 
 playerMaterials ShopMaterials() {

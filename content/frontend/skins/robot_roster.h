@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/math/color.h"
@@ -11,6 +12,9 @@
 #include "game/frontend/bus_selection.h"
 
 namespace ironshift {
+
+class GameObject;
+class Renderer;
 
 // The robots on offer, numbered from 1 in this order: each a colour scheme and
 // a pattern that the robot, the dragon, the fire-fighter car and the mech all
@@ -39,6 +43,10 @@ const std::shared_ptr<Material>& SkinMaterial(SkinSet set);
 
 // Robot number's texture for one form (made once, then shared).
 std::shared_ptr<Texture2D> SkinTexture(SkinSet set, int32_t robot);
+
+// Every renderer under root (inactive ones too) whose first material has this
+// name: the parts of a model that wear one of its materials.
+std::vector<Renderer*> RenderersWearing(GameObject* root, std::string_view materialName);
 
 // What the robot selection re-textures, with every robot's texture.
 playerMaterials ShopMaterials();
