@@ -5,7 +5,9 @@
 #include <functional>
 #include <map>
 
+#include "engine/audio/audio_source.h"
 #include "engine/math/mathf.h"
+#include "engine/render/camera.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/rect_transform.h"
 #include "game/audio/sound_manager.h"
@@ -184,6 +186,16 @@ void ClickSound() {
 }
 
 }  // namespace
+
+Camera* MakeMainCamera(Color background) {
+  GameObject* go = GameObject::Create("Main Camera");
+  go->SetTag("MainCamera");
+  auto* camera = go->AddComponent<Camera>();
+  camera->clearFlags = CameraClearFlags::SolidColor;
+  camera->backgroundColor = background;
+  go->AddComponent<AudioListener>();
+  return camera;
+}
 
 GameObject* MakeCanvas(const std::string& name, int sortingOrder) {
   GameObject* go = GameObject::CreateWith<RectTransform>(name);
@@ -386,6 +398,17 @@ TweenManager* SlideIn(GameObject* go, float from, float duration, float delay) {
   t->duration = duration;
   t->positionDelay = delay;
   t->ease = Ease::OutBack;
+  return t;
+}
+
+TweenManager* FadeOutAfter(GameObject* go, float delay, float duration) {
+  auto* t = go->AddComponent<TweenManager>();
+  t->isPosition = false;
+  t->isFade = true;
+  t->startFadeVal = 1.0f;
+  t->endFadeVal = 0.0f;
+  t->fadeDelay = delay;
+  t->duration = duration;
   return t;
 }
 

@@ -16,6 +16,7 @@
 
 namespace ironshift {
 
+class Camera;
 class RectTransform;
 class TweenManager;
 
@@ -41,6 +42,10 @@ inline constexpr int kBodySize = 28;
 inline constexpr int kButtonSize = 34;
 
 enum class ButtonStyle { Primary, Secondary };
+
+// "Main Camera": the scene's main camera, with the scene's audio listener;
+// with a solid background colour unless the caller asks for the sky.
+Camera* MakeMainCamera(Color background = Color(0.04f, 0.06f, 0.10f, 1));
 
 // Every front-end canvas: 1280x720 reference, matched on height.
 GameObject* MakeCanvas(const std::string& name, int sortingOrder = 0);
@@ -102,6 +107,8 @@ LoadingOverlay MakeLoadingOverlay(GameObject* canvas, const std::string& caption
 
 // Slides in from below by `from` units when shown (real time, so also over a paused game).
 TweenManager* SlideIn(GameObject* go, float from, float duration = 0.45f, float delay = 0.0f);
+// Shown, stays delay seconds, then fades out over duration (real time).
+TweenManager* FadeOutAfter(GameObject* go, float delay, float duration);
 // Pops up from a smaller scale when shown.
 TweenManager* PopIn(GameObject* go, float startScale = 0.7f, float duration = 0.35f, float delay = 0.0f);
 

@@ -3,6 +3,7 @@
 #include "content/frontend/bus_selection/stage_figures.h"
 #include "content/frontend/front_sounds.h"
 #include "content/frontend/front_style.h"
+#include "content/frontend/props.h"
 #include "content/frontend/skins/robot_roster.h"
 #include "content/robot/robot.h"
 #include "engine/audio/audio_source.h"
@@ -21,21 +22,6 @@ namespace {
 
 using namespace front;
 
-std::shared_ptr<Material> StageMaterial(const char* name, Color c, const char* shader = "Standard") {
-  auto m = Material::Create(name, shader);
-  m->color = c;
-  return m;
-}
-
-GameObject* Disc(const char* name, Transform* parent, Vector3 at, Vector3 size, std::shared_ptr<Material> m) {
-  GameObject* go = GameObject::Create(name, parent);
-  go->transform()->SetLocalPosition(at);
-  go->transform()->SetLocalScale(size);
-  go->AddComponent<MeshFilter>()->sharedMesh = Mesh::CreatePrimitive(PrimitiveType::Cylinder);
-  go->AddComponent<MeshRenderer>()->SetSharedMaterial(std::move(m));
-  return go;
-}
-
 struct Stage {
   GameObject* robot;
   GameObject* mech;
@@ -49,17 +35,12 @@ Stage BuildStage() {
   RenderSettings::ambientSkyColor = {0.42f, 0.48f, 0.62f, 1};
   RenderSettings::ambientGroundColor = {0.16f, 0.14f, 0.16f, 1};
 
-  GameObject* cameraObject = GameObject::Create("Main Camera");
-  cameraObject->SetTag("MainCamera");
-  auto* camera = cameraObject->AddComponent<Camera>();
+  Camera* camera = MakeMainCamera(Color(0.05f, 0.08f, 0.14f, 1));
   camera->fieldOfView = 32.0f;
   camera->nearClipPlane = 0.2f;
   camera->farClipPlane = 80.0f;
-  camera->clearFlags = CameraClearFlags::SolidColor;
-  camera->backgroundColor = Color(0.05f, 0.08f, 0.14f, 1);
-  cameraObject->transform()->SetPosition({0, 2.0f, -8.2f});
-  cameraObject->transform()->LookAt(Vector3(0, 1.45f, 0));
-  cameraObject->AddComponent<AudioListener>();
+  camera->transform()->SetPosition({0, 2.0f, -8.2f});
+  camera->transform()->LookAt(Vector3(0, 1.45f, 0));
 
   GameObject* sun = GameObject::Create("KeyLight");
   sun->transform()->SetRotation(Quaternion::Euler(38, 28, 0));
@@ -70,15 +51,17 @@ Stage BuildStage() {
 
   GameObject* stage = GameObject::Create("Stage");
   Transform* s = stage->transform();
-  Disc("Floor", s, {0, -0.06f, 0}, {30, 0.05f, 30}, StageMaterial("StageFloor", Color(0.09f, 0.11f, 0.16f, 1)));
-  Disc("Plinth", s, {0, 0.04f, 0}, {3.4f, 0.08f, 3.4f}, StageMaterial("StagePlinth", Color(0.30f, 0.34f, 0.42f, 1)));
-  Disc("Rim", s, {0, 0.05f, 0}, {3.54f, 0.06f, 3.54f}, StageMaterial("StageRim", Color(1.0f, 0.62f, 0.18f, 1), "Unlit"));
+  const PrimitiveType disc = PrimitiveType::Cylinder;
+  Prop("Floor", s, disc, {0, -0.06f, 0}, {30, 0.05f, 30}, PlainMaterial("StageFloor", Color(0.09f, 0.11f, 0.16f, 1)));
+  Prop("Plinth", s, disc, {0, 0.04f, 0}, {3.4f, 0.08f, 3.4f}, PlainMaterial("StagePlinth", Color(0.30f, 0.34f, 0.42f, 1)));
+  Prop("Rim", s, disc, {0, 0.05f, 0}, {3.54f, 0.06f, 3.54f},
+       PlainMaterial("StageRim", Color(1.0f, 0.62f, 0.18f, 1), "Unlit"));
   GameObject* turntable = GameObject::Create("Turntable", s);
   turntable->transform()->SetLocalPosition({0, 0.12f, 0});
   turntable->transform()->SetLocalRotation(Quaternion::Euler(0, 200, 0));
   turntable->AddComponent<Turntable>();
-  Disc("Top", turntable->transform(), {0, 0, 0}, {3.1f, 0.04f, 3.1f},
-       StageMaterial("StageTop", Color(0.46f, 0.50f, 0.58f, 1)));
+  Prop("Top", turntable->transform(), disc, {0, 0, 0}, {3.1f, 0.04f, 3.1f},
+       PlainMaterial("StageTop", Color(0.46f, 0.50f, 0.58f, 1)));
 
   Stage out{};
   out.robot = BuildRobotFigure(turntable->transform());

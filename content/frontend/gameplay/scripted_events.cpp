@@ -132,13 +132,7 @@ void BuildScriptedEvents(Scene& scene, LevelManager& level, GameObject* onPlay) 
   level.canvases.emplace_back(group);
   GameObject* banner = At("MechOnline", canvas, {0.5f, 0.5f}, {0, 120}, {700, 90});
   AddText(banner, "MECH ONLINE", 64, TextAnchor::MiddleCenter, kAccent);
-  TweenManager* fade = banner->AddComponent<TweenManager>();
-  fade->isPosition = false;
-  fade->isFade = true;
-  fade->startFadeVal = 1.0f;
-  fade->endFadeVal = 0.0f;
-  fade->fadeDelay = 1.5f;
-  fade->duration = 1.2f;
+  FadeOutAfter(banner, 1.5f, 1.2f);
   banner->SetActive(false);
   MechIntro(scene, level, onPlay, banner);
   HelicopterEntry(scene, level, onPlay);

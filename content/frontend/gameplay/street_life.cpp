@@ -5,6 +5,7 @@
 #include "content/enemies/enemies.h"
 #include "content/frontend/front_style.h"
 #include "content/frontend/gameplay/gameplay_extras.h"
+#include "content/frontend/props.h"
 #include "engine/animation/animation_clip.h"
 #include "engine/animation/animator.h"
 #include "engine/animation/animator_controller.h"
@@ -44,22 +45,6 @@ GameObject* FindRoot(Scene& scene, std::string_view name) {
   for (GameObject* go : scene.rootGameObjects())
     if (go->name == name) return go;
   return nullptr;
-}
-
-std::shared_ptr<Material> Paint(const char* name, Color c, const char* shader = "Standard") {
-  auto m = Material::Create(name, shader);
-  m->color = c;
-  return m;
-}
-
-GameObject* Shape(const std::string& name, Transform* parent, PrimitiveType shape, Vector3 at, Vector3 size,
-                  const std::shared_ptr<Material>& m, Vector3 euler = {}) {
-  GameObject* go = GameObject::Create(name, parent);
-  go->transform()->SetLocalPositionAndRotation(at, Quaternion::Euler(euler));
-  go->transform()->SetLocalScale(size);
-  go->AddComponent<MeshFilter>()->sharedMesh = Mesh::CreatePrimitive(shape);
-  go->AddComponent<MeshRenderer>()->SetSharedMaterial(m);
-  return go;
 }
 
 // The city's ground, tagged by what it is made of, so feet know what they
@@ -163,8 +148,8 @@ void SoldierHints(LevelManager& level) {
 // whichever form passes through them, with the count on the HUD.
 void EnergyCores(LevelManager& level, GameObject* hud, GameObject* onPlay) {
   GameObject* cores = GameObject::Create("EnergyCores");
-  const auto glow = Paint("EnergyCore", Color(0.35f, 1.0f, 0.85f, 1), "Unlit");
-  const auto ring = Paint("EnergyCoreRing", Color(1.0f, 0.75f, 0.2f, 1), "Unlit");
+  const auto glow = PlainMaterial("EnergyCore", Color(0.35f, 1.0f, 0.85f, 1), "Unlit");
+  const auto ring = PlainMaterial("EnergyCoreRing", Color(1.0f, 0.75f, 0.2f, 1), "Unlit");
   const int streets[] = {1, 2, 4, 5};
   const int blocks[] = {0, 2, 5};
   int n = 0;
@@ -180,10 +165,10 @@ void EnergyCores(LevelManager& level, GameObject* hud, GameObject* onPlay) {
       reach->SetIsTrigger(true);
       GameObject* spin = GameObject::Create("Spin", core->transform());
       spin->AddComponent<Turntable>()->degreesPerSecond = 90.0f;
-      Shape("Gem", spin->transform(), PrimitiveType::Cube, {0, 0, 0}, {0.6f, 0.6f, 0.6f}, glow, {45, 0, 45})
+      Prop("Gem", spin->transform(), PrimitiveType::Cube, {0, 0, 0}, {0.6f, 0.6f, 0.6f}, glow, {45, 0, 45})
           ->GetComponent<MeshRenderer>()
           ->castShadows = false;
-      Shape("Ring", spin->transform(), PrimitiveType::Cylinder, {0, 0, 0}, {1.3f, 0.02f, 1.3f}, ring, {90, 0, 0})
+      Prop("Ring", spin->transform(), PrimitiveType::Cylinder, {0, 0, 0}, {1.3f, 0.02f, 1.3f}, ring, {90, 0, 0})
           ->GetComponent<MeshRenderer>()
           ->castShadows = false;
     }
@@ -213,13 +198,7 @@ void EnergyCores(LevelManager& level, GameObject* hud, GameObject* onPlay) {
   AddImage(hint, RoundedSprite({860, 66}, 33, Color(0.04f, 0.07f, 0.12f, 0.78f), Color(0.04f, 0.07f, 0.12f, 0.78f)))
       ->raycastTarget = false;
   AddText(Fill("Text", hint), "Find the 12 energy cores along the streets", 32, TextAnchor::MiddleCenter, kTitle);
-  TweenManager* fade = hint->AddComponent<TweenManager>();
-  fade->isPosition = false;
-  fade->isFade = true;
-  fade->startFadeVal = 1.0f;
-  fade->endFadeVal = 0.0f;
-  fade->fadeDelay = 3.0f;
-  fade->duration = 1.5f;
+  FadeOutAfter(hint, 3.0f, 1.5f);
   hint->SetActive(false);
   GameObject* show = GameObject::Create("ShowCoresHint", onPlay->transform());
   auto* later = show->AddComponent<cutScene_handler>();
@@ -231,7 +210,7 @@ void EnergyCores(LevelManager& level, GameObject* hud, GameObject* onPlay) {
 void Crates(LevelManager& level, GameObject* robot, GameObject* hud) {
   if (!robot || !level.playerSpawnPoints) return;
   GameObject* crates = GameObject::Create("Crates");
-  const auto wood = Paint("CrateWood", Color(0.66f, 0.48f, 0.26f, 1));
+  const auto wood = PlainMaterial("CrateWood", Color(0.66f, 0.48f, 0.26f, 1));
   int n = 0;
   for (Transform* start : level.playerSpawnPoints->children()) {
     GameObject* crate = GameObject::Create("Crate" + std::to_string(++n), crates->transform());
@@ -241,7 +220,7 @@ void Crates(LevelManager& level, GameObject* robot, GameObject* hud) {
     reach->SetRadius(2.2f);
     reach->SetCenter({0, 0.5f, 0});
     reach->SetIsTrigger(true);
-    GameObject* box = Shape("Body", crate->transform(), PrimitiveType::Cube, {0, 0.45f, 0}, {0.9f, 0.9f, 0.9f}, wood);
+    GameObject* box = Prop("Body", crate->transform(), PrimitiveType::Cube, {0, 0.45f, 0}, {0.9f, 0.9f, 0.9f}, wood);
     box->AddComponent<BoxCollider>();
   }
 

@@ -73,12 +73,7 @@ constexpr Track kModes[] = {
 }  // namespace
 
 void BuildLevelSelectionScene(Scene&) {
-  GameObject* cameraObject = GameObject::Create("Main Camera");
-  cameraObject->SetTag("MainCamera");
-  auto* camera = cameraObject->AddComponent<Camera>();
-  camera->clearFlags = CameraClearFlags::SolidColor;
-  camera->backgroundColor = Color(0.04f, 0.06f, 0.10f, 1);
-  cameraObject->AddComponent<AudioListener>();
+  MakeMainCamera();
   BuildSoundManager();
   BuildMenuMusic();
 

@@ -16,12 +16,7 @@ namespace ironshift {
 
 void BuildLoadingScene(Scene&) {
   using namespace front;
-  GameObject* cameraObject = GameObject::Create("Main Camera");
-  cameraObject->SetTag("MainCamera");
-  auto* camera = cameraObject->AddComponent<Camera>();
-  camera->clearFlags = CameraClearFlags::SolidColor;
-  camera->backgroundColor = Color(0.04f, 0.06f, 0.10f, 1);
-  cameraObject->AddComponent<AudioListener>();
+  MakeMainCamera();
   BuildSoundManager();
 
   GameObject* canvas = MakeCanvas("Canvas");

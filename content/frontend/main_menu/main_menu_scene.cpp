@@ -53,19 +53,16 @@ void BuildBackdrop(Scene& scene) {
   BuildCityWorld(scene);
   // Seen from far out, the street-level haze would wash the city out.
   RenderSettings::fogDensity = 0.0018f;
-  GameObject* cameraObject = GameObject::Create("Main Camera");
-  cameraObject->SetTag("MainCamera");
-  auto* camera = cameraObject->AddComponent<Camera>();
+  Camera* camera = MakeMainCamera();
   camera->fieldOfView = 55.0f;
   camera->nearClipPlane = 0.5f;
   camera->farClipPlane = 900.0f;
   camera->clearFlags = CameraClearFlags::Skybox;
-  cameraObject->AddComponent<AudioListener>();
 
   GameObject* fly = GameObject::Create("CityFlyThrough");
   fly->SetActive(false);  // wakes with its shots and fader in place
   auto* tweener = fly->AddComponent<CutsceneTweener>();
-  tweener->cameraObject = cameraObject->transform();
+  tweener->cameraObject = camera->transform();
   int n = 0;
   for (const Shot& s : kShots) {
     ++n;

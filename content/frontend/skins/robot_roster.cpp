@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
 #include <map>
 
 #include "content/assets/noise.h"
+#include "content/frontend/props.h"
 #include "engine/core/game_object.h"
 #include "engine/math/mathf.h"
 #include "engine/render/renderer.h"
@@ -137,12 +139,6 @@ const char* SetName(SkinSet set) {
   return "Skin";
 }
 
-std::shared_ptr<Material> Solid(const std::string& name, Color c) {
-  auto m = Material::Create(name);
-  m->color = c;
-  return m;
-}
-
 }  // namespace
 
 const std::vector<RobotSkin>& RobotRoster() {
@@ -219,28 +215,37 @@ playerMaterials ShopMaterials() {
   return m;
 }
 
+namespace {
+
+// One material per robot, in the roster's order.
+std::vector<std::shared_ptr<Material>> PerRobot(
+    const std::function<std::shared_ptr<Material>(int32_t robot, const RobotSkin& skin)>& make) {
+  std::vector<std::shared_ptr<Material>> made;
+  int32_t n = 0;
+  for (const RobotSkin& skin : RobotRoster()) made.push_back(make(++n, skin));
+  return made;
+}
+
+}  // namespace
+
 std::vector<std::shared_ptr<Material>> TrimMaterials() {
-  static std::vector<std::shared_ptr<Material>> made;
-  if (made.empty())
-    for (const RobotSkin& s : RobotRoster()) made.push_back(Solid(std::string("RobotTrim") + s.name, s.accent));
+  static const auto made =
+      PerRobot([](int32_t, const RobotSkin& s) { return PlainMaterial(std::string("RobotTrim") + s.name, s.accent); });
   return made;
 }
 
 std::vector<std::shared_ptr<Material>> WingMaterials() {
-  static std::vector<std::shared_ptr<Material>> made;
-  if (made.empty())
-    for (const RobotSkin& s : RobotRoster()) made.push_back(Solid(std::string("DragonWing") + s.name, s.wing));
+  static const auto made =
+      PerRobot([](int32_t, const RobotSkin& s) { return PlainMaterial(std::string("DragonWing") + s.name, s.wing); });
   return made;
 }
 
 std::vector<std::shared_ptr<Material>> PlateMaterials() {
-  static std::vector<std::shared_ptr<Material>> made;
-  if (made.empty())
-    for (int32_t n = 1; n <= static_cast<int32_t>(RobotRoster().size()); ++n) {
-      auto m = Material::Create("TransformPlate" + std::to_string(n));
-      m->mainTexture = SkinTexture(SkinSet::Robot, n);
-      made.push_back(m);
-    }
+  static const auto made = PerRobot([](int32_t n, const RobotSkin&) {
+    auto m = Material::Create("TransformPlate" + std::to_string(n));
+    m->mainTexture = SkinTexture(SkinSet::Robot, n);
+    return m;
+  });
   return made;
 }
 
