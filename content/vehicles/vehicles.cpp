@@ -7,6 +7,7 @@
 #include "content/assets/scene_kit.h"
 #include "content/city/city.h"
 #include "content/effects/bursts.h"
+#include "content/frontend/skins/robot_roster.h"
 #include "engine/animation/animation.h"
 #include "engine/audio/audio_source.h"
 #include "engine/core/log.h"
@@ -72,7 +73,8 @@ struct MechParts {
 // The walker's body: two legs on a hip joint, a torso with missile pods and a
 // head turret with the twin cannons. Its feet stand on the object's origin.
 MechParts MechModel(Transform* root) {
-  const auto hull = Paint("MechHull", Color(0.36f, 0.38f, 0.42f, 1));
+  // The chosen robot's skin: shared with the robot selection's stage.
+  const auto& hull = SkinMaterial(SkinSet::MechRobot);
   const auto plate = Paint("MechPlate", Color(0.80f, 0.62f, 0.18f, 1));
   const auto joint = Paint("MechJoint", Color(0.16f, 0.17f, 0.19f, 1));
   const auto glass = Paint("MechGlass", Color(0.30f, 0.85f, 1.0f, 1));
@@ -216,6 +218,12 @@ void Helicopter(Transform* airport, Vector3 pad) {
 }
 
 }  // namespace
+
+GameObject* BuildMechFigure(Transform* parent) {
+  GameObject* figure = GameObject::Create("MechFigure", parent);
+  MechModel(figure->transform());
+  return figure;
+}
 
 GameObject* BuildMech(Scene& scene, LevelManager* level, GameObject* bolt, GameObject* missile, const Hud* hud) {
   (void)scene;

@@ -21,6 +21,10 @@ class WeaponScript;
 // (the mech fires the robot's bolts and missiles).
 void BuildVehicles(Scene& scene, const Hud& hud);
 
+// The mech's figure alone under parent, standing, with no body or controller
+// (the robot selection's stage); its feet on the parent's origin.
+GameObject* BuildMechFigure(Transform* parent);
+
 // The mech alone, inactive, at the origin: for the level's builder above and
 // for tests. Its cannons fire the given templates; with a HUD, its buttons
 // show while it is in play.

@@ -1,11 +1,11 @@
 #include "content/frontend/bus_selection/bus_selection_scene.h"
 
-#include "content/frontend/bus_selection/stage_figures.h"
 #include "content/frontend/front_sounds.h"
 #include "content/frontend/front_style.h"
 #include "content/frontend/props.h"
 #include "content/frontend/skins/robot_roster.h"
 #include "content/robot/robot.h"
+#include "content/vehicles/vehicles.h"
 #include "engine/audio/audio_source.h"
 #include "engine/core/scene.h"
 #include "engine/render/camera.h"
@@ -71,7 +71,7 @@ Stage BuildStage() {
   trim->materials = TrimMaterials();
   for (Renderer* r : RenderersWearing(out.robot, "RobotAccent")) trim->parts.emplace_back(r);
   out.mech = BuildMechFigure(turntable->transform());
-  out.mech->transform()->SetLocalScale({0.6f, 0.6f, 0.6f});
+  out.mech->transform()->SetLocalScale({0.44f, 0.44f, 0.44f});
   out.mech->SetActive(false);
   return out;
 }
