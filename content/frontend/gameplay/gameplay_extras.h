@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 namespace ironshift {
 
 class GameObject;
@@ -25,5 +27,10 @@ void DressPlayerForms(LevelManager& level);
 // closed); what must wait for play hangs under it.
 void BuildScriptedEvents(Scene& scene, LevelManager& level, GameObject* onPlay);
 void BuildStreetLife(Scene& scene, LevelManager& level, GameObject* onPlay);
+
+// A layer of ours over the whole HUD, inside the HUD group the level manager
+// hides while a panel is up, so it shows and hides with the HUD and is laid
+// out in the HUD's own units.
+GameObject* HudLayer(LevelManager& level, const std::string& name);
 
 }  // namespace ironshift

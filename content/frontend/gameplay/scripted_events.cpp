@@ -126,11 +126,8 @@ void BuildScriptedEvents(Scene& scene, LevelManager& level, GameObject* onPlay) 
   SwitchFreeZones(scene, level, events);
   if (GameManager::Instance().mode != 3) return;
 
-  GameObject* canvas = MakeCanvas("ScriptedEventsCanvas", 5);
-  auto* group = canvas->AddComponent<CanvasGroup>();
-  group->blocksRaycasts = false;
-  level.canvases.emplace_back(group);
-  GameObject* banner = At("MechOnline", canvas, {0.5f, 0.5f}, {0, 120}, {700, 90});
+  GameObject* layer = HudLayer(level, "MechTrackEvents");
+  GameObject* banner = At("MechOnline", layer, {0.5f, 0.5f}, {0, 120}, {700, 90});
   AddText(banner, "MECH ONLINE", 64, TextAnchor::MiddleCenter, kAccent);
   FadeOutAfter(banner, 1.5f, 1.2f);
   banner->SetActive(false);

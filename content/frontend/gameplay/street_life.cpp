@@ -186,15 +186,16 @@ void EnergyCores(LevelManager& level, GameObject* hud, GameObject* onPlay) {
   // The forms move themselves; the counter only counts.
   counter->speed = 0.0f;
 
-  GameObject* pill = At("CoreCount", hud, {0.5f, 1}, {-300, -36}, {250, 60});
-  AddImage(pill, RoundedSprite({250, 60}, 30, Color(0.06f, 0.10f, 0.16f, 0.85f), Color(0.04f, 0.07f, 0.12f, 0.85f),
+  // In the top bar between the clock and the coins.
+  GameObject* pill = At("CoreCount", hud, {0.5f, 1}, {190, -32}, {184, 50});
+  AddImage(pill, RoundedSprite({184, 50}, 25, Color(0.06f, 0.10f, 0.16f, 0.85f), Color(0.04f, 0.07f, 0.12f, 0.85f),
                                Color(0.35f, 1.0f, 0.85f, 0.6f), 2.0f))
       ->raycastTarget = false;
-  counter->countText = AddText(Fill("CountText", pill), "Count: 0", 30, TextAnchor::MiddleCenter, Color(0.6f, 1.0f, 0.9f, 1));
+  counter->countText = AddText(Fill("CountText", pill), "Count: 0", 27, TextAnchor::MiddleCenter, Color(0.6f, 1.0f, 0.9f, 1));
   counter->winText = AddText(At("WinText", hud, {0.5f, 0.5f}, {0, 150}, {800, 100}), "", 80, TextAnchor::MiddleCenter, kGold);
 
   // A word on what to look for, a moment after play begins.
-  GameObject* hint = At("CoresHint", hud, {0.5f, 0.5f}, {0, 118}, {860, 66});
+  GameObject* hint = At("CoresHint", hud, {0.5f, 1}, {0, -112}, {860, 66});
   AddImage(hint, RoundedSprite({860, 66}, 33, Color(0.04f, 0.07f, 0.12f, 0.78f), Color(0.04f, 0.07f, 0.12f, 0.78f)))
       ->raycastTarget = false;
   AddText(Fill("Text", hint), "Find the 12 energy cores along the streets", 32, TextAnchor::MiddleCenter, kTitle);
@@ -228,7 +229,13 @@ void Crates(LevelManager& level, GameObject* robot, GameObject* hud) {
   carry->transform()->SetLocalPosition({0, 2.55f, 0.1f});
   auto* hands = robot->AddComponent<PickUpObject>();
   hands->pickUpPoint = carry;
-  Button* grab = MakeButton(hud, "GrabButton", "Grab", {0, 0.5f}, {390, -40}, {150, 150}, ButtonStyle::Primary, 34);
+  // Round like the HUD's own buttons, right of the power moves.
+  GameObject* grabObject = At("GrabButton", hud, {0, 0.5f}, {380, -20}, {124, 124});
+  Image* face = AddImage(grabObject, Icon("disc"), kAccent);
+  auto* grab = grabObject->AddComponent<Button>();
+  grab->targetGraphic = face;
+  AddClickSound(grab);
+  AddText(Fill("Text", grabObject), "Grab", 32, TextAnchor::MiddleCenter, kTitle);
   grab->onClick.AddPersistentCall(OperationCall(hands, "PickUpObjects"));
   grab->onClick.AddPersistentCall(SetActiveCall(grab->gameObject(), false));
   grab->gameObject()->SetActive(false);
@@ -246,10 +253,7 @@ void BuildStreetLife(Scene& scene, LevelManager& level, GameObject* onPlay) {
   SoldierHints(level);
   if (GameManager::Instance().mode != 2) return;
 
-  GameObject* canvas = MakeCanvas("FreeWorldCanvas", 5);
-  auto* group = canvas->AddComponent<CanvasGroup>();
-  level.canvases.emplace_back(group);
-  GameObject* hud = Fill("FreeWorld", canvas);
+  GameObject* hud = HudLayer(level, "FreeWorld");
   EnergyCores(level, hud, onPlay);
   Crates(level, robot, hud);
 }
