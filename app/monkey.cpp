@@ -1,5 +1,8 @@
 #include "app/monkey.h"
 
+#include "app/controls.h"
+#include "app/dice.h"
+
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -24,7 +27,6 @@
 #include "engine/storage/settings_store.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/selectable.h"
-#include "engine/ui/touch_controls.h"
 #include "engine/ui/ui_system.h"
 #include "game/level/level_manager.h"
 
@@ -71,32 +73,6 @@ constexpr ExpectedError kExpectedErrors[] = {
      "the monkey presses the menu's links; it hands them to no opener, so nothing leaves the machine"},
     {"Activate Effect", "a power move's effect event writes this line at error level by design, on every move"},
     {"Activate character Effect", "the same, for a power move's character effect"},
-};
-
-// SplitMix64: small, fast, and the same sequence on every platform, which
-// the standard library's distributions are not.
-class Dice {
- public:
-  explicit Dice(uint64_t seed) : state_(seed) {}
-  uint64_t Next() {
-    uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    return z ^ (z >> 31);
-  }
-  // [0, n); 0 when n is 0.
-  std::size_t Below(std::size_t n) { return n == 0 ? 0 : static_cast<std::size_t>(Next() % n); }
-  // [0, 1)
-  double Unit() { return static_cast<double>(Next() >> 11) * (1.0 / 9007199254740992.0); }
-  double Range(double lo, double hi) { return lo + (hi - lo) * Unit(); }
-  bool Chance(double p) { return Unit() < p; }
-  template <class T>
-  const T& Pick(const std::vector<T>& v) {
-    return v[Below(v.size())];
-  }
-
- private:
-  uint64_t state_;
 };
 
 bool Finite(const Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
@@ -193,20 +169,12 @@ class Monkey {
     for (const ButtonBinding& b : Input::bindings().buttons) buttons.insert(b.name);
     for (const AxisBinding& a : Input::bindings().axes) axes.insert(a.name);
     clickable_.clear();
-    ForEachObject(
-        [&](GameObject* go) {
-          for (const auto& c : go->components()) {
-            if (auto* b = dynamic_cast<TouchButton*>(c.get())) buttons.insert(b->buttonName);
-            if (auto* j = dynamic_cast<TouchJoystick*>(c.get())) axes.insert({j->horizontalAxis, j->verticalAxis});
-            if (auto* p = dynamic_cast<TouchPad*>(c.get())) axes.insert({p->horizontalAxis, p->verticalAxis});
-            auto* target = dynamic_cast<PointerTarget*>(c.get());
-            if (target && (dynamic_cast<ironshift::Button*>(target) || dynamic_cast<Toggle*>(target)) &&
-                UiEvents::CanClick(target))
-              clickable_.push_back(target);
-          }
-          return true;
-        },
-        false);
+    for (const Control& c : LearnControls()) {
+      if (c.kind == ControlKind::InputButton) buttons.insert(c.inputs.begin(), c.inputs.end());
+      if (c.kind == ControlKind::Joystick || c.kind == ControlKind::LookPad) axes.insert(c.inputs.begin(), c.inputs.end());
+      if ((c.kind == ControlKind::ClickButton || c.kind == ControlKind::Toggle) && UiEvents::CanClick(c.target.get()))
+        clickable_.push_back(c.target.get());
+    }
     for (const std::string& b : buttons)
       if (Input::System().KnowsButton(b)) buttonNames_.push_back(b);
     for (const std::string& a : axes)

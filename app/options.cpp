@@ -22,12 +22,20 @@ Options:
   --dt SECONDS         frame time of a headless run (default 0.016666)
   --size WxH           screen size (default 1280x720, at most 8192 a side)
   --screenshot FILE    write the last frame as a PNG
+  --dump FILE          write the scene dump of the last frame as JSON
+  --autoplay           the bot plays, through the on-screen controls; headless
+                       and without a script it plays level 1 to its end and
+                       prints what happened, with three screenshots
+  --record FILE        write the session's inputs, frame by frame, to FILE
+  --replay FILE        play a recorded session back headless, frame for frame
+  --check-display      exit 0 when a window can be opened here, else say why (2)
   --help               show this text
   --version            show the version
 )";
 }
 
 bool ParseOptions(int argc, const char* const* argv, Options& o, std::string& error) {
+  bool timeOrSizeGiven = false;
   for (int i = 1; i < argc; ++i) {
     std::string_view arg = argv[i];
     auto value = [&](std::string_view& out) {
@@ -70,6 +78,7 @@ bool ParseOptions(int argc, const char* const* argv, Options& o, std::string& er
       if (ec != std::errc() || p != v.data() + v.size() || !(dt > 0.0f) || dt > 1.0f)
         return error = "--dt takes seconds above 0 and at most 1, got '" + std::string(v) + "'", false;
       o.dt = dt;
+      timeOrSizeGiven = true;
     } else if (arg == "--size") {
       if (!value(v)) return false;
       std::size_t x = v.find('x');
@@ -88,14 +97,34 @@ bool ParseOptions(int argc, const char* const* argv, Options& o, std::string& er
                false;
       o.width = w;
       o.height = h;
+      timeOrSizeGiven = true;
     } else if (arg == "--screenshot") {
       if (!value(v)) return false;
       if (v.empty()) return error = "--screenshot needs a file name", false;
       o.screenshot = v;
+    } else if (arg == "--dump") {
+      if (!value(v)) return false;
+      if (v.empty()) return error = "--dump needs a file name", false;
+      o.dump = v;
+    } else if (arg == "--autoplay") {
+      o.autoplay = true;
+    } else if (arg == "--record" || arg == "--replay") {
+      if (!value(v)) return false;
+      if (v.empty()) return error = std::string(arg) + " needs a file name", false;
+      (arg == "--record" ? o.record : o.replay) = v;
+    } else if (arg == "--check-display") {
+      o.checkDisplay = true;
     } else {
       error = "unknown option '" + std::string(arg) + "' (see --help)";
       return false;
     }
+  }
+  if (!o.replay.empty()) {
+    // A recording carries its own start: scene, seed, frame times and screen.
+    const char* clash = !o.record.empty() ? "--record" : o.autoplay ? "--autoplay" : !o.scene.empty() ? "--scene"
+                        : o.seed ? "--seed" : timeOrSizeGiven ? "--dt or --size" : nullptr;
+    if (clash) return error = std::string("--replay plays what the recording holds; it takes no ") + clash, false;
+    o.headless = true;
   }
   return true;
 }

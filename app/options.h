@@ -16,6 +16,15 @@ struct Options {
   int width = 1280;
   int height = 720;
   std::string screenshot;
+  // The scene dump (JSON) of the last frame goes here.
+  std::string dump;
+  // The bot plays (see app/bot.h).
+  bool autoplay = false;
+  // A session's inputs written to, or played back from, this file.
+  std::string record;
+  std::string replay;
+  // Only says whether a window can be opened here.
+  bool checkDisplay = false;
   bool help = false;
   bool version = false;
 };

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iostream>
 
+#include "app/bot.h"
 #include "app/scenario.h"
 #include "content/build_list.h"
 #include "engine/core/engine.h"
@@ -104,19 +105,21 @@ ScenarioServices GameServices(std::function<void()> frame) {
 }
 
 int StartScene(const Options& o) {
-  if (o.scene.empty()) return SceneManager::LoadScene(0) ? 0 : 2;
-  int index = SceneManager::BuildIndexOf(o.scene);
+  // The bot plays levels: it starts in one unless told otherwise.
+  const std::string scene = o.scene.empty() && o.autoplay ? std::string("GamePlay") : o.scene;
+  if (scene.empty()) return SceneManager::LoadScene(0) ? 0 : 2;
+  int index = SceneManager::BuildIndexOf(scene);
   if (index < 0) {
     try {
       std::size_t used = 0;
-      index = std::stoi(o.scene, &used);
-      if (used != o.scene.size()) index = -1;
+      index = std::stoi(scene, &used);
+      if (used != scene.size()) index = -1;
     } catch (const std::exception&) {
       index = -1;
     }
   }
   if (index < 0 || SceneManager::NameOf(index).empty()) {
-    std::cerr << "ironshift: no scene '" << o.scene << "' in the build list (0 to "
+    std::cerr << "ironshift: no scene '" << scene << "' in the build list (0 to "
               << SceneManager::sceneCountInBuildSettings() - 1 << ", or a scene name)\n";
     return 2;
   }
@@ -183,9 +186,75 @@ int RunScript(const Options& o, ScenarioServices services) {
   return runner.Run(file, o.script);
 }
 
+// The bot's demo without a display: it plays the level to its end, takes a
+// picture at the start, in the middle and at the end, and tells what happened.
+int RunDemo(const Options& o, Bot& bot, const std::function<void()>& frame, const ScenarioServices& services) {
+  const std::string dir = ResolveDataDirectory(o.dataDir) + "/demo";
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  std::string shotError;
+  bool shots = services.screenshot != nullptr;
+  auto shoot = [&](const std::string& name) {
+    if (!shots) return false;
+    if (services.screenshot(dir + "/" + name, shotError)) return true;
+    shots = false;
+    return false;
+  };
+  // Pictures every few seconds of play; the one nearest the middle is kept.
+  std::vector<std::pair<double, std::string>> middles;
+  bool start = false;
+  double nextMiddle = 0.0, endSeen = -1.0;
+  constexpr double kMaxSeconds = 600.0;
+  while (!stopSignal && !Application::quitRequested() && Time::timeAsDouble < kMaxSeconds) {
+    frame();
+    const BotReport& r = bot.report();
+    if (!r.started) {
+      if (Time::timeAsDouble > 30.0) break;
+      continue;
+    }
+    if (!start && Time::timeAsDouble > 1.5) {
+      start = shoot("start.png");
+      nextMiddle = Time::timeAsDouble + 5.0;
+    } else if (start && !r.ended && Time::timeAsDouble >= nextMiddle) {
+      const std::string name = "middle-" + std::to_string(middles.size()) + ".png";
+      if (shoot(name)) middles.emplace_back(Time::timeAsDouble, name);
+      nextMiddle = Time::timeAsDouble + 5.0;
+    }
+    if (r.ended) {
+      if (endSeen < 0) endSeen = Time::timeAsDouble;
+      if (Time::timeAsDouble - endSeen > 0.5) break;
+    }
+  }
+  const BotReport& r = bot.report();
+  bool end = shoot("end.png");
+  std::string kept;
+  if (!middles.empty()) {
+    const double middle = 0.5 * (middles.front().first + Time::timeAsDouble);
+    auto best = std::min_element(middles.begin(), middles.end(), [&](const auto& a, const auto& b) {
+      return std::fabs(a.first - middle) < std::fabs(b.first - middle);
+    });
+    std::filesystem::rename(dir + "/" + best->second, dir + "/middle.png", ec);
+    if (!ec) kept = dir + "/middle.png";
+    for (const auto& [at, name] : middles) std::filesystem::remove(dir + "/" + name, ec);
+  }
+  std::cout << r.Lines();
+  if (start && end && !kept.empty())
+    std::cout << "bot: screenshots: " << dir << "/start.png, " << kept << ", " << dir << "/end.png\n";
+  else
+    std::cout << "bot: no screenshots" << (shotError.empty() ? "" : ": " + shotError) << "\n";
+  if (stopSignal) return 128 + stopSignal;
+  return r.ended && r.won ? 0 : 1;
+}
+
 }  // namespace
 
 int RunGame(const Options& o) {
+  if (o.checkDisplay) {
+    std::string reason;
+    if (Window::DisplayAvailable(reason)) return 0;
+    std::cerr << "ironshift: " << reason << "\n";
+    return 2;
+  }
   std::unique_ptr<Window> window;
   if (!o.headless) {
     std::string reason;
@@ -253,11 +322,21 @@ int RunGame(const Options& o) {
       };
     }
 
+    BotOptions botOptions;
+    botOptions.seed = config.seed;
+    // In a window it goes on to the next level, as a player would; headless
+    // it stays at the end so the run can read what happened.
+    botOptions.keepPlaying = !o.headless;
+    botOptions.note = [](const std::string& line) { Log::Info(line); };
+    Bot bot(botOptions);
+    bot.SetOn(o.autoplay);
+
     code = StartScene(o);
     if (code == 0) {
       bool open = true;
       auto last = std::chrono::steady_clock::now();
       auto frame = [&] {
+        bot.Act();
         if (window) {
           open = window->PumpEvents() && open;
           auto now = std::chrono::steady_clock::now();
@@ -274,6 +353,10 @@ int RunGame(const Options& o) {
       ScenarioServices services = GameServices(frame);
       services.stopSignal = [] { return static_cast<int>(stopSignal); };
       services.seed = config.seed;
+      services.autoplay = [&bot](bool on, std::string&) {
+        bot.SetOn(on);
+        return true;
+      };
       HeadlessRenderer headless(o, engine);
       if (o.headless)
         services.screenshot = [&headless](const std::string& file, std::string& error) {
@@ -284,14 +367,25 @@ int RunGame(const Options& o) {
         code = RunScript(o, services);
       } else if (window) {
         while (open && !stopSignal && !Application::quitRequested()) frame();
+      } else if (o.autoplay) {
+        code = RunDemo(o, bot, frame, services);
       } else {
         for (int i = 0; i < 60 && !stopSignal && !Application::quitRequested(); ++i) frame();
       }
       if (stopSignal && code == 0) code = 128 + stopSignal;
+      bot.SetOn(false);
       if (code == 0 && !o.screenshot.empty()) {
         std::string error;
         if (!services.screenshot(o.screenshot, error)) {
           std::cerr << "ironshift: cannot write " << o.screenshot << ": " << error << "\n";
+          code = 2;
+        }
+      }
+      if ((code == 0 || code == 1) && !o.dump.empty()) {
+        std::ofstream out(o.dump, std::ios::binary | std::ios::trunc);
+        out << DumpJson(nullptr) << '\n';
+        if (!out) {
+          std::cerr << "ironshift: cannot write " << o.dump << "\n";
           code = 2;
         }
       }

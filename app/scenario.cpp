@@ -622,6 +622,12 @@ int ScenarioRunner::RunLine(std::string_view rawLine) {
         err_ << where << "the monkey broke invariants (seed " << monkey.seed << ")\n";
         return 1;
       }
+    } else if (command == "autoplay") {
+      std::string_view state = NextWord(rest);
+      if ((state != "on" && state != "off") || !rest.empty()) throw LineError{"autoplay takes on or off"};
+      needService(services_.autoplay, "bot");
+      std::string error;
+      if (!services_.autoplay(state == "on", error)) throw LineError{error};
     } else if (command == "quit") {
       return -1;
     } else {

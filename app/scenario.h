@@ -19,6 +19,8 @@ struct ScenarioServices {
   std::function<bool(std::string_view key, bool down, std::string& error)> key;
   std::function<bool(Object* target, std::string& error)> click;
   std::function<bool(const std::string& file, std::string& error)> screenshot;
+  // Turns the bot on or off (autoplay on|off).
+  std::function<bool(bool on, std::string& error)> autoplay;
   // Runs one frame of the game (input, engine, rendering).
   std::function<void()> frame;
   // The signal that asked the run to stop (SIGINT, SIGTERM), or 0; read
