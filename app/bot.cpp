@@ -298,6 +298,7 @@ struct Bot::Impl {
   BotOptions options;
   Dice dice;
   bool on = false;
+  BotAfterEnd afterEnd = BotAfterEnd::Stay;
   BotReport report;
   Fingers fingers;
 
@@ -555,8 +556,8 @@ struct Bot::Impl {
     if (LevelManager::isCompleteGame || complete || failed) {
       fingers.LiftAll();
       if (!report.ended && (complete || failed)) Finish(lm, complete, now);
-      if (options.keepPlaying && (complete || failed) && Time::unscaledTimeAsDouble >= nextEndClick) {
-        const Control* next = complete ? Reaching("NextLevel") : nullptr;
+      if (afterEnd != BotAfterEnd::Stay && (complete || failed) && Time::unscaledTimeAsDouble >= nextEndClick) {
+        const Control* next = complete && afterEnd == BotAfterEnd::Next ? Reaching("NextLevel") : nullptr;
         if (!next) next = Reaching("RetryLevel");
         if (next) {
           fingers.Tap(next);
@@ -574,6 +575,15 @@ struct Bot::Impl {
     report.won = won;
     report.score = lm->Score;
     report.secondsUsed = report.levelSeconds - std::max(lm->LevelTime, 0.0f);
+    Summarise(lm, won, now);
+    char line[160];
+    std::snprintf(line, sizeof line, "bot: level %d of mode %d %s in %.0f s, score %d%s", report.level, report.mode,
+                  won ? "won" : "lost", static_cast<double>(report.secondsUsed), report.score,
+                  report.mode == 2 ? "" : (" / " + std::to_string(report.target)).c_str());
+    Note(line + (won || report.why.empty() ? std::string() : ": " + report.why));
+  }
+
+  void Summarise(LevelManager* lm, bool won, double now) {
     if (won) return;
     if (report.health <= 0.0f) {
       report.deaths = 1;
@@ -914,6 +924,8 @@ void Bot::SetOn(bool on) {
 }
 
 bool Bot::on() const { return impl_->on; }
+
+void Bot::SetAfterEnd(BotAfterEnd afterEnd) { impl_->afterEnd = afterEnd; }
 
 void Bot::Act() {
   if (impl_->on) impl_->Act();

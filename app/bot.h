@@ -36,11 +36,15 @@ struct BotReport {
   std::string Lines() const;
 };
 
+// What the bot does at a level's end dialog.
+enum class BotAfterEnd {
+  Stay,   // leaves the dialog up, so the run can read what happened
+  Retry,  // plays the same level again
+  Next,   // Next Level after a win, Retry after a loss, as a player goes on
+};
+
 struct BotOptions {
   uint64_t seed = 0;
-  // After the level's end: click Next Level after a win (else Retry), or stay
-  // at the dialog.
-  bool keepPlaying = false;
   // A line for each thing worth telling as it happens (stuck, switching form).
   std::function<void(const std::string&)> note;
 };
@@ -58,6 +62,7 @@ class Bot {
 
   // Off lifts every finger it holds.
   void SetOn(bool on);
+  void SetAfterEnd(BotAfterEnd afterEnd);
   bool on() const;
   // Before each frame while on: looks, decides and moves its fingers.
   void Act();

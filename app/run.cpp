@@ -7,9 +7,11 @@
 #include <iostream>
 
 #include "app/bot.h"
+#include "app/recording.h"
 #include "app/scenario.h"
 #include "content/build_list.h"
 #include "engine/core/engine.h"
+#include "engine/core/local_clock.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
 #include "engine/input/input.h"
@@ -59,6 +61,12 @@ bool CanReadScript(const std::string& path) {
 // file. A --data-dir that cannot be a directory is bad input (false); the
 // default one that cannot be had leaves progress in memory only.
 bool OpenDataDirectory(const Options& o) {
+  // A replay brings the saved settings it started from; without a directory
+  // of its own it keeps them in memory and leaves the player's saves alone.
+  if (!o.replay.empty() && o.dataDir.empty()) {
+    SettingsStore::Open("");
+    return true;
+  }
   std::string dir = ResolveDataDirectory(o.dataDir);
   if (dir.empty() || !EnsureDirectory(dir)) {
     if (!o.dataDir.empty()) {
@@ -104,10 +112,11 @@ ScenarioServices GameServices(std::function<void()> frame) {
   return s;
 }
 
-int StartScene(const Options& o) {
+// The build index the run starts at, or -1 after saying why there is none.
+int StartSceneIndex(const Options& o) {
   // The bot plays levels: it starts in one unless told otherwise.
   const std::string scene = o.scene.empty() && o.autoplay ? std::string("GamePlay") : o.scene;
-  if (scene.empty()) return SceneManager::LoadScene(0) ? 0 : 2;
+  if (scene.empty()) return 0;
   int index = SceneManager::BuildIndexOf(scene);
   if (index < 0) {
     try {
@@ -121,9 +130,17 @@ int StartScene(const Options& o) {
   if (index < 0 || SceneManager::NameOf(index).empty()) {
     std::cerr << "ironshift: no scene '" << scene << "' in the build list (0 to "
               << SceneManager::sceneCountInBuildSettings() - 1 << ", or a scene name)\n";
-    return 2;
+    return -1;
   }
-  return SceneManager::LoadScene(index) ? 0 : 2;
+  return index;
+}
+
+// Every saved setting, as a recorded session starts from it.
+std::vector<std::pair<std::string, SettingValue>> SavedSettings() {
+  std::vector<std::pair<std::string, SettingValue>> all;
+  for (const std::string& key : SettingsStore::Keys())
+    if (auto v = SettingsStore::Peek(key)) all.emplace_back(key, *v);
+  return all;
 }
 
 // --size within what the GL implementation can draw.
@@ -268,8 +285,31 @@ int RunGame(const Options& o) {
     return 2;
   }
 
+  SessionReplay replay;
+  if (!o.replay.empty()) {
+    std::string error;
+    if (!replay.Open(o.replay, error)) {
+      std::cerr << "ironshift: " << error << "\n";
+      return 2;
+    }
+    if (replay.start().version != IRONSHIFT_VERSION)
+      std::cerr << "ironshift: the recording was made by version " << replay.start().version << ", this is "
+                << IRONSHIFT_VERSION << "; it may not replay the same\n";
+  }
+
   CatchStopSignals();
   if (!OpenDataDirectory(o)) return 2;
+  if (!o.replay.empty()) {
+    SettingsStore::DeleteAll();
+    for (const auto& [key, value] : replay.start().settings) {
+      if (const auto* i = std::get_if<int32_t>(&value))
+        SettingsStore::SetInt(key, *i);
+      else if (const auto* f = std::get_if<float>(&value))
+        SettingsStore::SetFloat(key, *f);
+      else
+        SettingsStore::SetString(key, std::get<std::string>(value));
+    }
+  }
 
   EngineConfig config;
   config.headless = o.headless;
@@ -278,6 +318,7 @@ int RunGame(const Options& o) {
   config.waitForLoads = o.headless;
   config.seed = o.seed ? *o.seed
                        : (o.headless ? 0 : static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
+  if (!o.replay.empty()) config.seed = replay.start().seed;
   int code = 0;
   {
     Engine engine(config);
@@ -288,7 +329,10 @@ int RunGame(const Options& o) {
     RegisterFrontendGlobals();
     ApplySavedChoices();
     UiSystem::Install(engine);
-    Screen::SetResolution(o.width, o.height, false);
+    if (!o.replay.empty())
+      Screen::SetResolution(replay.start().width, replay.start().height, false);
+    else
+      Screen::SetResolution(o.width, o.height, false);
     SceneManager::ClearBuildList();
     RegisterBuildList();
     engine.AddEndOfFrameCallback([] {
@@ -324,14 +368,35 @@ int RunGame(const Options& o) {
 
     BotOptions botOptions;
     botOptions.seed = config.seed;
-    // In a window it goes on to the next level, as a player would; headless
-    // it stays at the end so the run can read what happened.
-    botOptions.keepPlaying = !o.headless;
     botOptions.note = [](const std::string& line) { Log::Info(line); };
     Bot bot(botOptions);
     bot.SetOn(o.autoplay);
+    // In a window it goes on to the next level, as a player would; headless
+    // it stays at the end so the run can read what happened.
+    bot.SetAfterEnd(o.headless ? BotAfterEnd::Stay : BotAfterEnd::Next);
 
-    code = StartScene(o);
+    const int startScene = o.replay.empty() ? StartSceneIndex(o) : replay.start().scene;
+    code = startScene >= 0 && SceneManager::LoadScene(startScene) ? 0 : 2;
+    if (code == 2 && startScene >= 0)
+      std::cerr << "ironshift: the recording starts at scene " << startScene << ", which this build lacks\n";
+    SessionRecorder recorder;
+    if (code == 0 && !o.record.empty()) {
+      SessionStart start;
+      start.version = IRONSHIFT_VERSION;
+      start.seed = config.seed;
+      start.scene = startScene;
+      start.width = Screen::width;
+      start.height = Screen::height;
+      start.offsetMinutes = static_cast<int>(LocalClock::UtcOffset().count());
+      start.settings = SavedSettings();
+      std::string error;
+      if (!recorder.Open(o.record, start, error)) {
+        std::cerr << "ironshift: " << error << "\n";
+        code = 2;
+      } else {
+        recorder.Attach(engine);
+      }
+    }
     if (code == 0) {
       bool open = true;
       auto last = std::chrono::steady_clock::now();
@@ -339,6 +404,7 @@ int RunGame(const Options& o) {
         bot.Act();
         if (window) {
           open = window->PumpEvents() && open;
+          recorder.BeforeFrame();
           auto now = std::chrono::steady_clock::now();
           float dt = std::chrono::duration<float>(now - last).count();
           last = now;
@@ -347,23 +413,37 @@ int RunGame(const Options& o) {
           engine.Frame(window->hasFocus() ? dt : 0.0f);
           window->Present();
         } else {
+          recorder.BeforeFrame();
           engine.Frame();
         }
       };
       ScenarioServices services = GameServices(frame);
       services.stopSignal = [] { return static_cast<int>(stopSignal); };
       services.seed = config.seed;
-      services.autoplay = [&bot](bool on, std::string&) {
-        bot.SetOn(on);
+      services.autoplay = [&bot](std::string_view how, std::string&) {
+        bot.SetOn(how != "off");
+        bot.SetAfterEnd(how == "endless" ? BotAfterEnd::Retry : BotAfterEnd::Stay);
         return true;
       };
-      HeadlessRenderer headless(o, engine);
+      services.changed = [&recorder](std::string_view command, std::string_view line) {
+        recorder.ScriptLine(command, line);
+      };
+      Options shotOptions = o;
+      shotOptions.width = Screen::width;
+      shotOptions.height = Screen::height;
+      HeadlessRenderer headless(shotOptions, engine);
       if (o.headless)
         services.screenshot = [&headless](const std::string& file, std::string& error) {
           return headless.Screenshot(file, error);
         };
-      frame();  // the start scene loads at the end of the first frame
-      if (!o.script.empty()) {
+      if (!o.replay.empty()) {
+        // The recording holds every frame, the first one too; a script runs after it.
+        ScenarioRunner lines(services, std::cout, std::cerr);
+        code = replay.Play(
+            engine, [&lines](const std::string& line, std::string&) { return lines.RunLine(line) == 0; },
+            services.stopSignal, std::cerr);
+        if (code == 0 && !o.script.empty()) code = RunScript(o, services);
+      } else if (frame(); !o.script.empty()) {  // the start scene loads at the end of the first frame
         code = RunScript(o, services);
       } else if (window) {
         while (open && !stopSignal && !Application::quitRequested()) frame();
@@ -374,6 +454,12 @@ int RunGame(const Options& o) {
       }
       if (stopSignal && code == 0) code = 128 + stopSignal;
       bot.SetOn(false);
+      // The session ends here: the last frame's picture and dump are drawn
+      // after it, by the replay as by this run.
+      if (std::string error; !recorder.Close(error)) {
+        std::cerr << "ironshift: " << error << "\n";
+        if (code == 0) code = 2;
+      }
       if (code == 0 && !o.screenshot.empty()) {
         std::string error;
         if (!services.screenshot(o.screenshot, error)) {

@@ -381,6 +381,7 @@ int ScenarioRunner::RunLine(std::string_view rawLine) {
   ++lineNumber_;
   std::string_view rest = Trim(StripComment(rawLine));
   if (rest.empty()) return 0;
+  const std::string_view whole = rest;
   std::string where = scriptName_ + ":" + std::to_string(lineNumber_) + ": ";
   try {
     CheckEngine();
@@ -397,6 +398,9 @@ int ScenarioRunner::RunLine(std::string_view rawLine) {
     };
     auto needService = [&](const auto& service, const char* what) {
       if (!service) throw LineError{std::string("no ") + what + " in this build"};
+    };
+    auto changed = [&] {
+      if (services_.changed) services_.changed(command, whole);
     };
 
     if (command == "frames") {
@@ -429,6 +433,7 @@ int ScenarioRunner::RunLine(std::string_view rawLine) {
       if (which.empty() || !rest.empty()) throw LineError{"load takes a build index or a scene name"};
       if (index < 0 || !SceneManager::LoadScene(index))
         throw LineError{"no scene " + std::string(which) + " in the build list"};
+      changed();
       frame();
     } else if (command == "press" || command == "release" || command == "tap") {
       std::string name = NextName(rest);
@@ -467,6 +472,7 @@ int ScenarioRunner::RunLine(std::string_view rawLine) {
       needService(services_.click, "UI module");
       std::string error;
       if (!services_.click(target, error)) throw LineError{error};
+      changed();
     } else if (command == "get") {
       std::string_view first = NextWord(rest);
       Target t = rest.empty() && IsGlobalToken(first) ? ResolveGlobal(first, false)
@@ -489,6 +495,7 @@ int ScenarioRunner::RunLine(std::string_view rawLine) {
         }
         if (!done) throw LineError{"cannot set " + t.label + ": " + error};
       }
+      changed();
     } else if (command == "call") {
       std::string_view first = NextWord(rest);
       Target t = IsGlobalToken(first) ? ResolveGlobal(first, true) : ResolveOnObject(first, NextWord(rest), true);
@@ -497,6 +504,7 @@ int ScenarioRunner::RunLine(std::string_view rawLine) {
       bool ok = true;
       bool threw = !Engine::Guard(nullptr, "call", [&] { ok = t.operation->invoke(arg, error); });
       if (!ok) throw LineError{"cannot call " + t.label + ": " + error};
+      changed();
       if (threw) throw LineError{"call " + t.label + " failed (see the log)"};
     } else if (command == "expect") {
       std::string_view first = NextWord(rest);
@@ -555,9 +563,11 @@ int ScenarioRunner::RunLine(std::string_view rawLine) {
           throw LineError{"prefs set takes an integer, a number or a string"};
         }
         SettingsStore::Save();
+        changed();
       } else if (sub == "delete") {
         SettingsStore::DeleteKey(key);
         SettingsStore::Save();
+        changed();
       } else {
         throw LineError{"prefs takes get, set or delete"};
       }
@@ -581,6 +591,7 @@ int ScenarioRunner::RunLine(std::string_view rawLine) {
           throw LineError{"clock takes +HOURS or an ISO-8601 time, got '" + std::string(arg) + "'"};
         LocalClock::Set(utc, offset);
       }
+      changed();
     } else if (command == "screenshot") {
       std::string file(NextWord(rest));
       if (file.empty()) throw LineError{"screenshot takes a file name"};
@@ -607,6 +618,7 @@ int ScenarioRunner::RunLine(std::string_view rawLine) {
         else
           throw LineError{"monkey takes FRAMES [seed N] [report N], got '" + std::string(option) + "'"};
       }
+      changed();
       monkey.frame = plainFrame;
       // Its screenshots go to one scratch file, removed afterwards.
       const std::string picture =
@@ -624,10 +636,11 @@ int ScenarioRunner::RunLine(std::string_view rawLine) {
       }
     } else if (command == "autoplay") {
       std::string_view state = NextWord(rest);
-      if ((state != "on" && state != "off") || !rest.empty()) throw LineError{"autoplay takes on or off"};
+      if ((state != "on" && state != "off" && state != "endless") || !rest.empty())
+        throw LineError{"autoplay takes on, off or endless"};
       needService(services_.autoplay, "bot");
       std::string error;
-      if (!services_.autoplay(state == "on", error)) throw LineError{error};
+      if (!services_.autoplay(state, error)) throw LineError{error};
     } else if (command == "quit") {
       return -1;
     } else {

@@ -19,8 +19,12 @@ struct ScenarioServices {
   std::function<bool(std::string_view key, bool down, std::string& error)> key;
   std::function<bool(Object* target, std::string& error)> click;
   std::function<bool(const std::string& file, std::string& error)> screenshot;
-  // Turns the bot on or off (autoplay on|off).
-  std::function<bool(bool on, std::string& error)> autoplay;
+  // Turns the bot on, off, or on for level after level (autoplay on|off|endless).
+  std::function<bool(std::string_view how, std::string& error)> autoplay;
+  // Told of each line that changed the game outside its inputs (set, call,
+  // click, load, prefs set or delete, clock, monkey), once it has taken
+  // effect (a load: once asked for, before its frame).
+  std::function<void(std::string_view command, std::string_view line)> changed;
   // Runs one frame of the game (input, engine, rendering).
   std::function<void()> frame;
   // The signal that asked the run to stop (SIGINT, SIGTERM), or 0; read

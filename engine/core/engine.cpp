@@ -486,6 +486,8 @@ void Engine::UnloadScene(std::unique_ptr<Scene>& scene) {
   scene.reset();
 }
 
+bool Engine::loadingAsync() const { return impl_->loading != nullptr; }
+
 void Engine::ProcessSceneLoad() {
   Impl& impl = *impl_;
   auto build = [&](int index) -> std::unique_ptr<Scene> {
@@ -511,9 +513,12 @@ void Engine::ProcessSceneLoad() {
   // An asynchronous load in flight finishes first.
   if (impl.loading) {
     int total = static_cast<int>(impl.loading->loadJobs_.size());
+    int done = impl.jobsDone.load();
+    bool finished = impl.workerFinished.load() || config_.waitForLoads;
+    if (asyncLoadPacer_) asyncLoadPacer_(done, finished);
     if (total > 0)
-      impl.loadingOp->progress_ = 0.9f * static_cast<float>(impl.jobsDone.load()) / static_cast<float>(total);
-    if (!impl.workerFinished.load() && !config_.waitForLoads) return;
+      impl.loadingOp->progress_ = 0.9f * static_cast<float>(std::clamp(done, 0, total)) / static_cast<float>(total);
+    if (!finished) return;
     impl.worker.join();
     std::shared_ptr<AsyncOperation> op = std::move(impl.loadingOp);
     activate(std::move(impl.loading));

@@ -103,6 +103,14 @@ class Engine {
   // Run once at the end of every frame (the settings store's flush, for one).
   void AddEndOfFrameCallback(std::function<void()> callback);
 
+  // Says, each frame an asynchronous load is in flight, how far it has got:
+  // given the worker's own count of jobs done and whether it has finished, it
+  // may change both. A recorded session writes them down and its replay gives
+  // them back, so the load ends on the same frame. A load said finished waits
+  // for the worker.
+  using AsyncLoadPacer = std::function<void(int& jobsDone, bool& finished)>;
+  void SetAsyncLoadPacer(AsyncLoadPacer pacer) { asyncLoadPacer_ = std::move(pacer); }
+
   // Logs a caught failure of a hook or callback with object, class and hook.
   static void ReportFailure(const Component* where, const char* hook, const std::exception& e);
   // Runs f, catching and logging what it throws.
@@ -121,6 +129,8 @@ class Engine {
   std::size_t coroutineCount() const;
   // Scenes made live since the engine started; a reload of the same scene counts.
   uint64_t sceneLoadCount() const { return sceneLoads_; }
+  // An asynchronous load is in flight.
+  bool loadingAsync() const;
 
   struct Impl;
   struct PendingLoad;
@@ -162,6 +172,7 @@ class Engine {
   std::unique_ptr<Impl> impl_;
   std::unique_ptr<Scene> active_;
   uint64_t sceneLoads_ = 0;
+  AsyncLoadPacer asyncLoadPacer_;
   std::unique_ptr<Scene> kept_;
   std::unique_ptr<Scene> assets_;
   Scene* building_ = nullptr;

@@ -126,28 +126,26 @@ InputSystem& Input::System() {
 
 bool ScriptInput::Press(std::string_view button, std::string* error) {
   if (!system_.KnowsButton(button)) return Fail(error, "no input button named \"" + std::string(button) + "\"");
-  system_.scriptButtons_[std::string(button)] = true;
-  system_.scriptTaps_.erase(std::string(button));
+  system_.Deliver({InputEventKind::ScriptPress, 0, {}, std::string(button)});
   return true;
 }
 
 bool ScriptInput::Release(std::string_view button, std::string* error) {
   if (!system_.KnowsButton(button)) return Fail(error, "no input button named \"" + std::string(button) + "\"");
-  system_.scriptButtons_[std::string(button)] = false;
-  system_.scriptTaps_.erase(std::string(button));
+  system_.Deliver({InputEventKind::ScriptRelease, 0, {}, std::string(button)});
   return true;
 }
 
 bool ScriptInput::Tap(std::string_view button, std::string* error) {
-  if (!Press(button, error)) return false;
-  system_.scriptTaps_[std::string(button)] = true;
+  if (!system_.KnowsButton(button)) return Fail(error, "no input button named \"" + std::string(button) + "\"");
+  system_.Deliver({InputEventKind::ScriptTap, 0, {}, std::string(button)});
   return true;
 }
 
 bool ScriptInput::Axis(std::string_view axis, float value, std::string* error) {
   if (!system_.KnowsAxis(axis)) return Fail(error, "no input axis named \"" + std::string(axis) + "\"");
   if (!std::isfinite(value)) return Fail(error, "axis value must be a finite number");
-  system_.scriptAxes_[std::string(axis)] = Mathf::Clamp(value, -1.0f, 1.0f);
+  system_.Deliver({InputEventKind::ScriptAxis, 0, {Mathf::Clamp(value, -1.0f, 1.0f), 0.0f}, std::string(axis)});
   return true;
 }
 
@@ -159,14 +157,11 @@ bool ScriptInput::Key(std::string_view keyName, bool down, std::string* error) {
 }
 
 void ScriptInput::Key(KeyCode key, bool down) {
-  if (key != KeyCode::None) system_.keys_[InputSystem::KeyIndex(key)].Set(down);
+  if (key != KeyCode::None)
+    system_.Deliver({down ? InputEventKind::KeyDown : InputEventKind::KeyUp, static_cast<int>(key), {}, {}});
 }
 
-void ScriptInput::Clear() {
-  for (auto& [name, held] : system_.scriptButtons_) held = false;
-  system_.scriptTaps_.clear();
-  system_.scriptAxes_.clear();
-}
+void ScriptInput::Clear() { system_.Deliver({InputEventKind::ScriptClear, 0, {}, {}}); }
 
 void VirtualInput::SetAxis(std::string_view axis, float value) {
   system_.virtualAxes_[std::string(axis)] = std::isfinite(value) ? Mathf::Clamp(value, -1.0f, 1.0f) : 0.0f;
@@ -180,77 +175,116 @@ void VirtualInput::SetButton(std::string_view button, bool held) { system_.virtu
 
 void VirtualInput::SetKey(KeyCode key, bool held) { system_.virtualKeys_[InputSystem::KeyIndex(key)].Set(held); }
 
-void DeviceInput::KeyDown(KeyCode key) { system_.keys_[InputSystem::KeyIndex(key)].Set(true); }
-void DeviceInput::KeyUp(KeyCode key) { system_.keys_[InputSystem::KeyIndex(key)].Set(false); }
-
-void DeviceInput::MouseMove(Vector2 position) {
-  system_.mouse_.motion += position - system_.mouse_.position;
-  system_.mouse_.position = position;
-}
-
-void DeviceInput::MouseMotion(Vector2 delta) { system_.mouse_.motion += delta; }
-
-void DeviceInput::MouseButtonDown(int button) {
-  if (button < 0 || button > 2) return;
-  system_.mouse_.buttons[static_cast<std::size_t>(button)].Set(true);
-  system_.keys_[InputSystem::KeyIndex(KeyCode::Mouse0) + button].Set(true);
-}
-
-void DeviceInput::MouseButtonUp(int button) {
-  if (button < 0 || button > 2) return;
-  system_.mouse_.buttons[static_cast<std::size_t>(button)].Set(false);
-  system_.keys_[InputSystem::KeyIndex(KeyCode::Mouse0) + button].Set(false);
-}
-
-void DeviceInput::MouseWheel(Vector2 delta) { system_.mouse_.wheel += delta; }
-
+void DeviceInput::KeyDown(KeyCode key) { system_.Deliver({InputEventKind::KeyDown, static_cast<int>(key), {}, {}}); }
+void DeviceInput::KeyUp(KeyCode key) { system_.Deliver({InputEventKind::KeyUp, static_cast<int>(key), {}, {}}); }
+void DeviceInput::MouseMove(Vector2 position) { system_.Deliver({InputEventKind::MouseMove, 0, position, {}}); }
+void DeviceInput::MouseMotion(Vector2 delta) { system_.Deliver({InputEventKind::MouseMotion, 0, delta, {}}); }
+void DeviceInput::MouseButtonDown(int button) { system_.Deliver({InputEventKind::MouseButtonDown, button, {}, {}}); }
+void DeviceInput::MouseButtonUp(int button) { system_.Deliver({InputEventKind::MouseButtonUp, button, {}, {}}); }
+void DeviceInput::MouseWheel(Vector2 delta) { system_.Deliver({InputEventKind::MouseWheel, 0, delta, {}}); }
 void DeviceInput::FingerDown(int fingerId, Vector2 position) {
-  for (auto& f : system_.fingers_)
-    if (f.id == fingerId && !f.ended && !f.canceled) {
-      f.position = position;
-      return;
-    }
-  system_.fingers_.push_back(InputSystem::Finger{fingerId, position, position, true, false, false});
+  system_.Deliver({InputEventKind::FingerDown, fingerId, position, {}});
 }
-
 void DeviceInput::FingerMove(int fingerId, Vector2 position) {
-  for (auto& f : system_.fingers_)
-    if (f.id == fingerId && !f.ended && !f.canceled) f.position = position;
+  system_.Deliver({InputEventKind::FingerMove, fingerId, position, {}});
 }
-
 void DeviceInput::FingerUp(int fingerId, Vector2 position) {
-  for (auto& f : system_.fingers_)
-    if (f.id == fingerId && !f.ended && !f.canceled) {
-      f.position = position;
-      f.ended = true;
-    }
+  system_.Deliver({InputEventKind::FingerUp, fingerId, position, {}});
 }
-
-void DeviceInput::FingerCancel(int fingerId) {
-  for (auto& f : system_.fingers_)
-    if (f.id == fingerId && !f.ended) f.canceled = true;
-}
-
+void DeviceInput::FingerCancel(int fingerId) { system_.Deliver({InputEventKind::FingerCancel, fingerId, {}, {}}); }
 void DeviceInput::ControllerAxis(GamepadAxis axis, float value) {
-  const auto i = static_cast<std::size_t>(axis);
-  if (axis == GamepadAxis::None || i >= system_.gamepadAxes_.size()) return;
-  system_.gamepadAxes_[i] = std::isfinite(value) ? Mathf::Clamp(value, -1.0f, 1.0f) : 0.0f;
+  system_.Deliver({InputEventKind::ControllerAxis, static_cast<int>(axis), {value, 0.0f}, {}});
 }
-
 void DeviceInput::ControllerButton(GamepadButton button, bool down) {
-  const auto i = static_cast<std::size_t>(button);
-  if (button == GamepadButton::None || i >= system_.gamepadButtons_.size()) return;
-  system_.gamepadButtons_[i].Set(down);
-  // The controller's back button is the device back key.
-  if (button == GamepadButton::Back) system_.keys_[InputSystem::KeyIndex(KeyCode::Escape)].Set(down);
+  system_.Deliver({down ? InputEventKind::ControllerButtonDown : InputEventKind::ControllerButtonUp,
+                   static_cast<int>(button), {}, {}});
 }
+void DeviceInput::ReleaseAll() { system_.Deliver({InputEventKind::ReleaseAll, 0, {}, {}}); }
 
-void DeviceInput::ReleaseAll() {
-  for (auto& k : system_.keys_) k.level = false;
-  for (auto& b : system_.mouse_.buttons) b.level = false;
-  for (auto& b : system_.gamepadButtons_) b.level = false;
-  system_.gamepadAxes_.fill(0.0f);
-  for (auto& f : system_.fingers_) f.canceled = true;
+void InputSystem::Apply(const InputEvent& e) {
+  auto key = [&]() -> Digital* {
+    return e.code > 0 && e.code < kKeyCodeCount ? &keys_[static_cast<std::size_t>(e.code)] : nullptr;
+  };
+  auto finger = [&](auto&& f) {
+    for (Finger& each : fingers_)
+      if (each.id == e.code && !each.ended && !each.canceled) return f(each), true;
+    return false;
+  };
+  switch (e.kind) {
+    case InputEventKind::KeyDown:
+    case InputEventKind::KeyUp:
+      if (Digital* k = key()) k->Set(e.kind == InputEventKind::KeyDown);
+      break;
+    case InputEventKind::MouseMove:
+      mouse_.motion += e.value - mouse_.position;
+      mouse_.position = e.value;
+      break;
+    case InputEventKind::MouseMotion: mouse_.motion += e.value; break;
+    case InputEventKind::MouseButtonDown:
+    case InputEventKind::MouseButtonUp: {
+      if (e.code < 0 || e.code > 2) break;
+      const bool down = e.kind == InputEventKind::MouseButtonDown;
+      mouse_.buttons[static_cast<std::size_t>(e.code)].Set(down);
+      keys_[KeyIndex(KeyCode::Mouse0) + e.code].Set(down);
+      break;
+    }
+    case InputEventKind::MouseWheel: mouse_.wheel += e.value; break;
+    case InputEventKind::FingerDown:
+      if (!finger([&](Finger& f) { f.position = e.value; }))
+        fingers_.push_back(Finger{e.code, e.value, e.value, true, false, false});
+      break;
+    case InputEventKind::FingerMove: finger([&](Finger& f) { f.position = e.value; }); break;
+    case InputEventKind::FingerUp:
+      finger([&](Finger& f) {
+        f.position = e.value;
+        f.ended = true;
+      });
+      break;
+    case InputEventKind::FingerCancel:
+      for (Finger& f : fingers_)
+        if (f.id == e.code && !f.ended) f.canceled = true;
+      break;
+    case InputEventKind::ControllerAxis: {
+      const auto i = static_cast<std::size_t>(e.code);
+      if (e.code <= 0 || i >= gamepadAxes_.size()) break;
+      gamepadAxes_[i] = std::isfinite(e.value.x) ? Mathf::Clamp(e.value.x, -1.0f, 1.0f) : 0.0f;
+      break;
+    }
+    case InputEventKind::ControllerButtonDown:
+    case InputEventKind::ControllerButtonUp: {
+      const auto i = static_cast<std::size_t>(e.code);
+      if (e.code <= 0 || i >= gamepadButtons_.size()) break;
+      const bool down = e.kind == InputEventKind::ControllerButtonDown;
+      gamepadButtons_[i].Set(down);
+      // The controller's back button is the device back key.
+      if (static_cast<GamepadButton>(e.code) == GamepadButton::Back) keys_[KeyIndex(KeyCode::Escape)].Set(down);
+      break;
+    }
+    case InputEventKind::ReleaseAll:
+      for (auto& k : keys_) k.level = false;
+      for (auto& b : mouse_.buttons) b.level = false;
+      for (auto& b : gamepadButtons_) b.level = false;
+      gamepadAxes_.fill(0.0f);
+      for (auto& f : fingers_) f.canceled = true;
+      break;
+    case InputEventKind::ScriptPress:
+    case InputEventKind::ScriptRelease:
+      scriptButtons_[e.name] = e.kind == InputEventKind::ScriptPress;
+      scriptTaps_.erase(e.name);
+      break;
+    case InputEventKind::ScriptTap:
+      scriptButtons_[e.name] = true;
+      scriptTaps_[e.name] = true;
+      break;
+    case InputEventKind::ScriptAxis:
+      scriptAxes_[e.name] = std::isfinite(e.value.x) ? Mathf::Clamp(e.value.x, -1.0f, 1.0f) : 0.0f;
+      break;
+    case InputEventKind::ScriptClear:
+      for (auto& [name, held] : scriptButtons_) held = false;
+      scriptTaps_.clear();
+      scriptAxes_.clear();
+      break;
+  }
 }
 
 // ---------------------------------------------------------------------------

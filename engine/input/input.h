@@ -37,6 +37,21 @@ struct Touch {
 
 class InputSystem;
 
+// One thing a device or a script told the input package, in the order it
+// arrived: what a recorded session keeps and its replay hands back.
+IRONSHIFT_ENUM(InputEventKind, KeyDown, KeyUp, MouseMove, MouseMotion, MouseButtonDown, MouseButtonUp, MouseWheel,
+               FingerDown, FingerMove, FingerUp, FingerCancel, ControllerAxis, ControllerButtonDown,
+               ControllerButtonUp, ReleaseAll, ScriptPress, ScriptRelease, ScriptTap, ScriptAxis, ScriptClear);
+struct InputEvent {
+  InputEventKind kind = InputEventKind::KeyDown;
+  // The key, mouse button, finger, controller axis or controller button.
+  int code = 0;
+  // A position, a motion, a wheel step, or an axis value in x.
+  Vector2 value;
+  // A script's button or axis name.
+  std::string name;
+};
+
 // Entry points for the scenario runner: press NAME, release NAME, tap NAME,
 // axis NAME VALUE, key NAME down|up. Each returns false with a reason when the
 // name is not one the input package knows.
@@ -148,6 +163,11 @@ class InputSystem : public EngineSystem {
   // before named states are computed.
   void SetPointerDispatcher(std::function<void()> dispatch) { pointerDispatcher_ = std::move(dispatch); }
 
+  // Hears every device and script event as it arrives, before it takes effect.
+  void SetEventListener(std::function<void(const InputEvent&)> listener) { eventListener_ = std::move(listener); }
+  // An event takes effect as if a device or the script had sent it now.
+  void Apply(const InputEvent& e);
+
   const InputBindings& bindings() const { return bindings_; }
   void SetBindings(InputBindings bindings);
   bool KnowsAxis(std::string_view name) const;
@@ -219,6 +239,10 @@ class InputSystem : public EngineSystem {
   template <class V>
   using NameMap = std::unordered_map<std::string, V, StringHash, std::equal_to<>>;
 
+  void Deliver(const InputEvent& e) {
+    if (eventListener_) eventListener_(e);
+    Apply(e);
+  }
   void ComputeNamed();
   bool ButtonSourcesHeld(const std::string& name, const ButtonBinding* binding) const;
   float KeyTarget(const AxisBinding& a) const;
@@ -248,6 +272,7 @@ class InputSystem : public EngineSystem {
   bool anyKey_ = false;
   bool anyKeyDown_ = false;
   std::function<void()> pointerDispatcher_;
+  std::function<void(const InputEvent&)> eventListener_;
   mutable std::unordered_set<std::string> reported_;
 };
 
