@@ -1,6 +1,7 @@
 # Ironshift: `make run` to play, `make test` to run every test, `make bench`
-# for the benchmarks, `make soak` for a long monkey over every scene. Each
-# installs what is missing first.
+# for the benchmarks, `make soak` for a long monkey over every scene,
+# `make install` to put the game in a desktop's menu. Each installs what is
+# missing first.
 
 JOBS ?= $(shell nproc)
 BUILD_RUN   := build/release
@@ -13,8 +14,12 @@ SOAK_FRAMES ?= 1000000
 SOAK_SEED ?= 1
 SOAK_REPORT ?= 10000
 SOAK_DIR := build/soak
+# Where make install puts the game: the executable, its icon and its menu entry.
+PREFIX ?= $(HOME)/.local
+# make run without a display: the bot's demo writes its pictures and saves here.
+DEMO_DIR := $(BUILD_RUN)/demo-run
 
-.PHONY: run test bench soak deps clean
+.PHONY: run test bench soak install deps clean
 
 deps:
 	./scripts/install-deps
@@ -22,7 +27,9 @@ deps:
 run: deps
 	cmake -S . -B $(BUILD_RUN) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DIRONSHIFT_TESTS=OFF $(CMAKE_FLAGS)
 	cmake --build $(BUILD_RUN) --target ironshift -j $(JOBS)
-	./$(BUILD_RUN)/ironshift $(ARGS)
+	@if ./$(BUILD_RUN)/ironshift --check-display 2>/dev/null; then ./$(BUILD_RUN)/ironshift $(ARGS); else \
+	  echo "make run: no display here, so the bot plays its demo of level 1 headless"; \
+	  ./$(BUILD_RUN)/ironshift --headless --autoplay --data-dir $(DEMO_DIR) $(ARGS); fi
 
 test: deps
 	cmake -S . -B $(BUILD_TEST) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DIRONSHIFT_SANITIZE=ON -DIRONSHIFT_WERROR=ON $(CMAKE_FLAGS)
@@ -45,6 +52,11 @@ soak: deps
 	./$(BUILD_RUN)/ironshift --headless --data-dir $(SOAK_DIR)/data --script $(SOAK_DIR)/soak.scn \
 	  > $(SOAK_DIR)/progress.txt 2> $(SOAK_DIR)/stderr.txt; rc=$$?; \
 	  cat $(SOAK_DIR)/progress.txt; grep '^monkey' $(SOAK_DIR)/stderr.txt; exit $$rc
+
+install: deps
+	cmake -S . -B $(BUILD_RUN) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DIRONSHIFT_TESTS=OFF $(CMAKE_FLAGS)
+	cmake --build $(BUILD_RUN) -j $(JOBS)
+	cmake --install $(BUILD_RUN) --prefix $(PREFIX)
 
 clean:
 	rm -rf build

@@ -29,6 +29,7 @@ Options:
   --record FILE        write the session's inputs, frame by frame, to FILE
   --replay FILE        play a recorded session back headless, frame for frame
   --check-display      exit 0 when a window can be opened here, else say why (2)
+  --write-icon FILE    write the game's icon as a 256x256 PNG and exit
   --help               show this text
   --version            show the version
 )";
@@ -114,6 +115,10 @@ bool ParseOptions(int argc, const char* const* argv, Options& o, std::string& er
       (arg == "--record" ? o.record : o.replay) = v;
     } else if (arg == "--check-display") {
       o.checkDisplay = true;
+    } else if (arg == "--write-icon") {
+      if (!value(v)) return false;
+      if (v.empty()) return error = "--write-icon needs a file name", false;
+      o.writeIcon = v;
     } else {
       error = "unknown option '" + std::string(arg) + "' (see --help)";
       return false;

@@ -25,6 +25,8 @@ struct Options {
   std::string replay;
   // Only says whether a window can be opened here.
   bool checkDisplay = false;
+  // Only writes the game's icon (a PNG) here.
+  std::string writeIcon;
   bool help = false;
   bool version = false;
 };

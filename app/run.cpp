@@ -7,6 +7,7 @@
 #include <iostream>
 
 #include "app/bot.h"
+#include "app/icon.h"
 #include "app/recording.h"
 #include "app/scenario.h"
 #include "content/build_list.h"
@@ -266,6 +267,12 @@ int RunDemo(const Options& o, Bot& bot, const std::function<void()>& frame, cons
 }  // namespace
 
 int RunGame(const Options& o) {
+  if (!o.writeIcon.empty()) {
+    std::string error;
+    if (WriteIcon(o.writeIcon, 256, error)) return 0;
+    std::cerr << "ironshift: " << error << "\n";
+    return 2;
+  }
   if (o.checkDisplay) {
     std::string reason;
     if (Window::DisplayAvailable(reason)) return 0;

@@ -1,14 +1,37 @@
 #include "engine/platform/sdl_audio.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 
 #include "engine/core/log.h"
 
 namespace ironshift {
+namespace {
+
+extern "C" void IgnoreAlsaComplaint(const char*, int, const char*, int, const char*, ...) {}
+
+// The ALSA library writes its complaints (no sound card, no configuration for
+// one) straight to the terminal while SDL probes it. They go nowhere instead:
+// the game says once, in its log, that sound is off and why.
+void QuietAlsa() {
+  static const bool done = [] {
+    // SDL loads the same library; the handler is the library's, for the process.
+    void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+    if (!alsa) return true;
+    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+    using SetHandler = int (*)(Handler);
+    if (auto set = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler"))) set(&IgnoreAlsaComplaint);
+    return true;
+  }();
+  (void)done;
+}
+
+}  // namespace
 
 std::unique_ptr<SdlAudioDevice> SdlAudioDevice::Open(AudioMixer& mixer, std::string& error) {
+  QuietAlsa();
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     error = std::string("cannot start the audio system: ") + SDL_GetError();
     return nullptr;
