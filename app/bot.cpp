@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <optional>
 #include <set>
@@ -76,6 +77,12 @@ constexpr int kFirstButtonFinger = 92;
 constexpr double kStuckSeconds = 10.0;
 // How often the bot learns the controls again, in frames.
 constexpr int kLearnEvery = 6;
+// About how far a swipe of one pixel on the look pad turns: the robot as it
+// walks (per physics step), the view around a robot standing still (per
+// frame), the dragon where it stands (per physics step).
+constexpr float kRobotDegreesPerPixel = 0.09f;
+constexpr float kViewDegreesPerPixel = 0.4f;
+constexpr float kDragonDegreesPerPixel = 0.12f;
 
 enum class Form { None, Robot, Dragon, Car, Mech };
 enum class Kind { Soldier, Traffic, Turret, Fire, Health };
@@ -160,17 +167,20 @@ class Fingers {
     Move(kLookFinger, next);
   }
 
-  // A finger held on the control while on is true.
+  // A finger held on the control while on is true. A press that did not
+  // take (the button lit no light: it took no touch just then) is lifted
+  // and tried again, as a player presses again.
   void Hold(const Control* c, bool on) {
     if (!c) return;
     const Object* key = c->target.get();
     auto it = held_.find(key);
     if (on && it == held_.end()) {
+      if (!PressableNow(c->target.get())) return;
       const int id = FreeButtonFinger();
-      held_[key] = id;
+      held_[key] = {id, c->target, c->centre, 0};
       Down(id, c->centre);
     } else if (!on && it != held_.end()) {
-      Lift(it->second);
+      Lift(it->second.finger);
       held_.erase(it);
     }
   }
@@ -179,7 +189,7 @@ class Fingers {
 
   // Down and up before the next frame: a click, as a quick tap gives it.
   void Tap(const Control* c) {
-    if (!c) return;
+    if (!c || !PressableNow(c->target.get())) return;
     const int id = FreeButtonFinger();
     Input::Devices().FingerDown(id, c->centre);
     Input::Devices().FingerUp(id, c->centre);
@@ -193,6 +203,16 @@ class Fingers {
         f.hasPending = false;
         Move(id, f.pending);
       }
+    for (auto it = held_.begin(); it != held_.end();) {
+      Held& h = it->second;
+      const PointerTarget* target = h.target.get();
+      if (++h.frames > 2 && (!target || target->pressCount == 0)) {
+        Lift(h.finger);
+        it = held_.erase(it);
+        continue;
+      }
+      ++it;
+    }
   }
 
   // Lets go of the buttons it no longer means to hold.
@@ -202,7 +222,7 @@ class Fingers {
         ++it;
         continue;
       }
-      Lift(it->second);
+      Lift(it->second.finger);
       it = held_.erase(it);
     }
   }
@@ -225,6 +245,12 @@ class Fingers {
     bool hasPending = false;
     int pressedFrames = 0;
     int idleFrames = 0;
+  };
+  struct Held {
+    int finger = 0;
+    Ref<PointerTarget> target;
+    Vector2 at;
+    int frames = 0;
   };
 
   void Down(int id, Vector2 p) {
@@ -251,7 +277,7 @@ class Fingers {
     for (bool used = true; used; ++id) {
       used = false;
       for (const auto& [key, held] : held_)
-        if (held == id) used = true;
+        if (held.finger == id) used = true;
       if (auto it = fingers_.find(id); it != fingers_.end() && it->second.down) used = true;
       if (!used) break;
     }
@@ -259,7 +285,7 @@ class Fingers {
   }
 
   std::map<int, Finger> fingers_;
-  std::map<const Object*, int> held_;
+  std::map<const Object*, Held> held_;
 };
 
 // Where it has been lately, to tell when it makes no headway.
@@ -297,6 +323,7 @@ struct Bot::Impl {
 
   BotOptions options;
   Dice dice;
+  const bool trace = std::getenv("IRONSHIFT_BOT_TRACE") != nullptr;
   bool on = false;
   BotAfterEnd afterEnd = BotAfterEnd::Stay;
   BotReport report;
@@ -334,6 +361,7 @@ struct Bot::Impl {
   bool stickWasOn = false;
   double lastMissile = -100.0;
   double lastSwitch = -100.0;
+  Ref<GameObject> switchedFrom;
   double dodgeUntil = -100.0;
   float dodgeSide = 1.0f;
   double unstickUntil = -100.0;
@@ -589,6 +617,8 @@ struct Bot::Impl {
       report.deaths = 1;
       report.why = "its health ran out";
       if (now - lastHurt < 3.0) report.why += " under fire near " + Where(formObject ? formObject->transform()->position() : Vector3());
+    } else if (lm->LevelTime <= 0.0f && report.mode == 2) {
+      report.why = "the clock ran out with " + std::to_string(lm->Objectives) + " turrets standing";
     } else if (lm->LevelTime <= 0.0f) {
       report.why = "the clock ran out at " + std::to_string(lm->Score) + " of " + std::to_string(lm->ScoreToWin) + " points";
     } else {
@@ -735,23 +765,24 @@ struct Bot::Impl {
         Steer(player, {}, {}, holding, now, distance, false);
         return;
       }
-      if (form == Form::Dragon && distance < 9.0f) {
+      if (form == Form::Dragon && distance < 9.5f) {
+        // Stand a few steps off, turn to face it on the look pad (the dragon
+        // turns where it stands), spray once it is in front.
         const float yaw = YawTo(heading, target->position - p);
-        if (std::fabs(yaw) > 12.0f || distance > 8.0f) {
-          // Step toward it: the dragon turns to where it walks.
-          const Vector3 toward = Flat(target->position - p).normalized();
-          stick = CameraRelative(toward) * (distance > 7.0f ? 0.6f : 0.35f);
+        if (distance < 4.5f) stick = CameraRelative(Flat(p - target->position).normalized());
+        else look = LookFor(yaw, kDragonDegreesPerPixel);
+        if (std::fabs(yaw) < 15.0f && distance >= 4.5f) {
+          if (const Control* water = Feeding("Fire")) holding.insert(water->target.get());
+          else if (const Control* shoot = Reaching("Shoot")) holding.insert(shoot->target.get());
+          if (sprayStarted < 0) sprayStarted = now;
         }
-        if (const Control* water = Feeding("Fire")) holding.insert(water->target.get());
-        else if (const Control* shoot = Reaching("Shoot")) holding.insert(shoot->target.get());
-        if (sprayStarted < 0) sprayStarted = now;
-        if (now - sprayStarted > 8.0) {
+        if (sprayStarted >= 0 && now - sprayStarted > 8.0) {
           // It will not go out from here: try it from another side later.
           avoidUntil[fire.get()] = now + 20.0;
           fire = nullptr;
           sprayStarted = -1.0;
         }
-        Steer(player, stick, {}, holding, now, distance, false);
+        Steer(player, stick, look, holding, now, distance, false);
         return;
       }
     }
@@ -780,19 +811,21 @@ struct Bot::Impl {
 
   // What to go for when nothing is in the sights.
   const Thing* ChooseGoal(Vector3 p, double now) {
-    const bool scoreLevel = report.mode == 1 || report.mode == 3;
-    // Points first on the numbered tracks: soldiers pay most; a fire close by
-    // is worth the detour; then cars and turrets.
-    const Thing* soldier = Nearest(p, [](const Thing& t) { return t.kind == Kind::Soldier; }, now);
-    const Thing* flame = form == Form::Mech ? nullptr : Nearest(p, [](const Thing& t) { return t.kind == Kind::Fire; }, now);
+    auto nearest = [&](Kind kind) { return Nearest(p, [kind](const Thing& t) { return t.kind == kind; }, now); };
+    const Thing* soldier = nearest(Kind::Soldier);
+    const Thing* flame = form == Form::Mech ? nullptr : nearest(Kind::Fire);
+    const Thing* turret = nearest(Kind::Turret);
+    // The free world has no score to reach: its turrets are what closes it
+    // (the soldiers that come are fought on the way).
+    if (report.mode == 2 && turret) return turret;
+    // On the numbered tracks points come first: soldiers pay most, a fire
+    // close by is worth the detour; then cars and turrets.
     if (flame && (!soldier || FlatDistance(p, flame->position) + 25.0f < FlatDistance(p, soldier->position)))
       return flame;
     if (soldier) return soldier;
     if (flame) return flame;
-    if (const Thing* car = Nearest(p, [](const Thing& t) { return t.kind == Kind::Traffic; }, now)) return car;
-    if (!scoreLevel || report.mode == 2)
-      if (const Thing* turret = Nearest(p, [](const Thing& t) { return t.kind == Kind::Turret; }, now)) return turret;
-    return Nearest(p, [](const Thing& t) { return t.kind == Kind::Turret; }, now);
+    if (const Thing* car = nearest(Kind::Traffic)) return car;
+    return turret;
   }
 
   const Object* HoldFire() {
@@ -822,9 +855,9 @@ struct Bot::Impl {
 
   // Pixels of swipe that turn the view (or the moving robot) by about half the
   // angle each frame.
-  Vector2 LookFor(float yawDegrees) const {
+  Vector2 LookFor(float yawDegrees, float degreesPerPixel = 0.0f) const {
     if (std::fabs(yawDegrees) < 1.5f) return {};
-    const float perPixel = stickWasOn ? 0.09f : 0.4f;
+    const float perPixel = degreesPerPixel > 0.0f ? degreesPerPixel : stickWasOn ? kRobotDegreesPerPixel : kViewDegreesPerPixel;
     return {Mathf::Clamp(0.5f * yawDegrees / perPixel, -70.0f, 70.0f), 0.0f};
   }
 
@@ -844,11 +877,15 @@ struct Bot::Impl {
   }
 
   bool SwitchForm(const char* operation, double now, const std::string& why) {
-    if (now - lastSwitch < 3.2) return false;
+    // A switch takes 2.5 s and blocks the next for 3 s; a press that changed
+    // nothing (the first seconds of a level allow none) is tried again soon.
+    const bool nothingHappened = formObject && formObject->activeInHierarchy() && formObject == switchedFrom;
+    if (now - lastSwitch < (nothingHappened ? 1.0 : 3.2)) return false;
     const Control* c = Reaching(operation);
     if (!c) return false;
     fingers.Tap(c);
     lastSwitch = now;
+    switchedFrom = formObject;
     Note("bot: turning " + why);
     return true;
   }
@@ -895,6 +932,20 @@ struct Bot::Impl {
       if (holding.count(c.target.get()) && c.pressable) fingers.Hold(&c, true);
     fingers.ReleaseUnless(holding);
     stickWasOn = stick.magnitude() > 0.05f;
+    if (trace && Time::frameCount % 30 == 0) Trace(now, distance, stick, look, holding);
+  }
+
+  // One line of what it does, for who debugs it (IRONSHIFT_BOT_TRACE=1).
+  void Trace(double now, float distance, Vector2 stick, Vector2 look, const std::set<const Object*>& holding) {
+    static const char* forms[] = {"none", "robot", "dragon", "car", "mech"};
+    char line[200];
+    std::snprintf(line, sizeof line, "bot: at %.1f s as the %s, after %s %.1f units off, stick (%.2f, %.2f), swipe %.0f",
+                  now, forms[static_cast<int>(form)], KindName(goalKind), static_cast<double>(distance),
+                  static_cast<double>(stick.x), static_cast<double>(stick.y), static_cast<double>(look.x));
+    std::string held;
+    for (const Control& c : controls)
+      if (holding.count(c.target.get())) held += (held.empty() ? ", holding " : ", ") + c.label;
+    Note(line + held);
   }
 
   // The car's pedals and wheel are buttons held; with none, the stick.

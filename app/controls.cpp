@@ -39,6 +39,7 @@ bool Kind(PointerTarget* target, Control& c) {
   } else if (auto* b = dynamic_cast<TouchButton*>(target)) {
     c.kind = ControlKind::InputButton;
     c.inputs = {b->buttonName};
+    if (!b->alsoButtonName.empty()) c.inputs.push_back(b->alsoButtonName);
   } else if (auto* h = dynamic_cast<HoldButton*>(target)) {
     c.kind = ControlKind::HoldButton;
     if (!h->inputButton.empty()) c.inputs = {h->inputButton};

@@ -64,10 +64,7 @@ bool CanReadScript(const std::string& path) {
 bool OpenDataDirectory(const Options& o) {
   // A replay brings the saved settings it started from; without a directory
   // of its own it keeps them in memory and leaves the player's saves alone.
-  if (!o.replay.empty() && o.dataDir.empty()) {
-    SettingsStore::Open("");
-    return true;
-  }
+  if (!o.replay.empty() && o.dataDir.empty()) return true;
   std::string dir = ResolveDataDirectory(o.dataDir);
   if (dir.empty() || !EnsureDirectory(dir)) {
     if (!o.dataDir.empty()) {
