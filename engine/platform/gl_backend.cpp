@@ -15,21 +15,11 @@
 #include "engine/packages/camera_effects.h"
 #include "engine/particles/particle_system.h"
 #include "engine/platform/font.h"
+#include "engine/platform/png_file.h"
 #include "engine/render/light.h"
 #include "engine/render/renderer.h"
 #include "engine/render/texture.h"
 
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wall"
-#pragma GCC diagnostic ignored "-Wextra"
-#pragma GCC diagnostic ignored "-Wpedantic"
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#pragma GCC diagnostic ignored "-Wsign-compare"
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#define STBIW_WINDOWS_UTF8
-#define STB_IMAGE_WRITE_STATIC
-#include <stb/stb_image_write.h>
-#pragma GCC diagnostic pop
 
 namespace ironshift {
 namespace {
@@ -1468,9 +1458,7 @@ bool GlRenderBackend::Screenshot(const std::string& path, std::string& error) {
   for (int y = 0; y < h; ++y)
     std::memcpy(flipped.data() + static_cast<std::size_t>(y) * row,
                 pixels.data() + static_cast<std::size_t>(h - 1 - y) * row, row);
-  if (!stbi_write_png(path.c_str(), w, h, 4, flipped.data(), static_cast<int>(row)))
-    return error = "cannot write " + path, false;
-  return true;
+  return WritePngFile(path, w, h, flipped, error);
 }
 
 void GlRenderBackend::Finish() { glFinish(); }
