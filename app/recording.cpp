@@ -1,6 +1,7 @@
 #include "app/recording.h"
 
 #include <charconv>
+#include <cmath>
 #include <chrono>
 #include <cstdio>
 #include <istream>
@@ -15,12 +16,15 @@
 #include "engine/core/time.h"
 #include "engine/core/value.h"
 #include "engine/input/input.h"
+#include "engine/packages/application.h"
 #include "engine/render/screen.h"
 
 namespace ironshift {
 namespace {
 
 constexpr const char* kMagic = "ironshift recording 1";
+// The clock counts nanoseconds in 64 bits: no further than this from 1970.
+constexpr int64_t kClockLimitMs = 9'000'000'000'000;
 
 std::string Number(float v) {
   char buffer[32];
@@ -101,7 +105,15 @@ bool ParseInput(std::string_view text, InputEvent& e) {
     }
   std::string name;
   if (w.Next(name)) e.name = name;
-  return known;
+  return known && std::isfinite(e.value.x) && std::isfinite(e.value.y);
+}
+
+// The script lines a recorder writes; a recording holds no others.
+bool RecordedCommand(std::string_view line) {
+  Words w(line);
+  std::string command;
+  w.Next(command);
+  return command == "set" || command == "call" || command == "click" || command == "prefs" || command == "clock";
 }
 
 }  // namespace
@@ -331,6 +343,11 @@ int SessionReplay::Play(Engine& engine, const LineRunner& runLine, const std::fu
       finished = false;
     }
   });
+  // What the session opened (a web page) it opened then; its replay only says so.
+  Application::SetLauncher([](const std::vector<std::string>& argv) {
+    Log::Info("replay: a web address the session opened is not opened again (" + argv.back() + ")");
+    return true;
+  });
   std::weak_ptr<uint64_t> checksum = checksum_;
   engine.AddEndOfFrameCallback([checksum] {
     if (auto c = checksum.lock()) *c = StateChecksum();
@@ -354,7 +371,7 @@ int SessionReplay::Play(Engine& engine, const LineRunner& runLine, const std::fu
     } else if (item.kind == 'l') {
       Words w(text.substr(1));
       std::string line, error;
-      if (!w.Next(line) || !runLine(line, error)) {
+      if (!w.Next(line) || !RecordedCommand(line) || !runLine(line, error)) {
         err << path_ << ": cannot run the recorded line " << item.text << (error.empty() ? "" : ": " + error) << '\n';
         code = 2;
         break;
@@ -377,7 +394,8 @@ int SessionReplay::Play(Engine& engine, const LineRunner& runLine, const std::fu
       int64_t number = 0, clockMs = 0;
       float dt = 0;
       std::string expected, a;
-      if (!w.Next(number) || !w.Next(dt) || !w.Next(clockMs) || !w.Next(expected)) {
+      if (!w.Next(number) || !w.Next(dt) || !w.Next(clockMs) || !w.Next(expected) || !(dt >= 0.0f && dt <= 1.0f) ||
+          std::llabs(clockMs) > kClockLimitMs) {
         err << path_ << ": a damaged frame line: " << item.text << '\n';
         code = 2;
         break;
@@ -400,6 +418,7 @@ int SessionReplay::Play(Engine& engine, const LineRunner& runLine, const std::fu
     }
   }
   engine.SetAsyncLoadPacer({});
+  Application::SetLauncher({});
   checksum_ = std::make_shared<uint64_t>(0);
   if (code == 0) Log::Info("replay: " + std::to_string(frames) + " frames, each the frame recorded");
   return code;

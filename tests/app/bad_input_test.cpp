@@ -241,6 +241,10 @@ TEST_F(BadInputTest, OptionValuesAreRefusedInOneLine) {
       {{"--script", "/nonexistent/script.scn"}, "cannot read the script"},
       {{"--script", "/tmp"}, "cannot read the script"},
       {{"--bogus"}, "unknown option"},
+      {{"--replay", "session.rec"}, "--replay plays what the recording holds; it takes no --scene"},
+      {{"--record", "/nonexistent/dir/session.rec"}, "cannot write the recording"},
+      {{"--dump", ""}, "--dump needs"},
+      {{"--write-icon", "/nonexistent/dir/icon.png"}, "cannot write"},
   };
   for (const OptionCase& c : cases) {
     std::vector<std::string> args = {"--data-dir", data_.string()};
@@ -293,6 +297,7 @@ TEST_F(BadInputTest, ScriptTextThatIsNoScript) {
       {"extra words after key", "key Space down now\n", "key takes a key name"},
       {"load 99", "load 99\n", "no scene 99"},
       {"an unknown command", "explode\n", "unknown command 'explode'"},
+      {"autoplay sideways", "autoplay sideways\n", "autoplay takes on, off or endless"},
   });
 }
 

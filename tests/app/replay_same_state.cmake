@@ -55,9 +55,21 @@ if(NOT rc EQUAL 1 OR NOT err MATCHES "replay: frame [0-9]+ is not the frame reco
   message(FATAL_ERROR "a changed recording replayed without a word (exit ${rc})\n${err}")
 endif()
 
-# Not a recording at all: one line and exit 2.
+# A recording whose frame holds a time step no frame has: refused, not played.
+string(REGEX REPLACE "\nf 2 [0-9.e-]+ " "\nf 2 nan " damaged "${text}")
+file(WRITE ${WORK}/damaged.rec "${damaged}")
+run_game(rc err --replay ${WORK}/damaged.rec)
+if(NOT rc EQUAL 2 OR NOT err MATCHES "a damaged frame line")
+  message(FATAL_ERROR "a damaged frame was not refused (exit ${rc})\n${err}")
+endif()
+
+# Not a recording at all, or no file: one line and exit 2.
 file(WRITE ${WORK}/not.rec "load GamePlay\n")
 run_game(rc err --replay ${WORK}/not.rec)
 if(NOT rc EQUAL 2 OR NOT err MATCHES "not an ironshift recording")
   message(FATAL_ERROR "a file that is no recording was not refused (exit ${rc})\n${err}")
+endif()
+run_game(rc err --replay ${WORK}/missing.rec)
+if(NOT rc EQUAL 2 OR NOT err MATCHES "cannot read the recording")
+  message(FATAL_ERROR "a missing recording was not refused (exit ${rc})\n${err}")
 endif()
