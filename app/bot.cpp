@@ -98,6 +98,16 @@ const char* KindName(Kind k) {
   return "something";
 }
 
+// What the bot remembers an object by from frame to frame: its handle, which
+// no later object shares.
+using Key = uint64_t;
+Key KeyOf(const Object* o) {
+  if (!o) return 0;
+  const ObjectHandle h = o->handle();
+  return (static_cast<uint64_t>(h.slot) << 32) | h.generation;
+}
+using Keys = std::set<Key>;
+
 Vector3 Flat(Vector3 v) { return {v.x, 0.0f, v.z}; }
 float FlatDistance(Vector3 a, Vector3 b) { return Flat(a - b).magnitude(); }
 // Degrees to turn from one flat heading to another, positive to the right.
@@ -172,20 +182,18 @@ class Fingers {
   // and tried again, as a player presses again.
   void Hold(const Control* c, bool on) {
     if (!c) return;
-    const Object* key = c->target.get();
+    const Key key = KeyOf(c->target.get());
     auto it = held_.find(key);
     if (on && it == held_.end()) {
       if (!PressableNow(c->target.get())) return;
       const int id = FreeButtonFinger();
-      held_[key] = {id, c->target, c->centre, 0};
+      held_[key] = {id, c->target, 0};
       Down(id, c->centre);
     } else if (!on && it != held_.end()) {
       Lift(it->second.finger);
       held_.erase(it);
     }
   }
-
-  bool Holding(const Control* c) const { return c && held_.count(c->target.get()) > 0; }
 
   // Down and up before the next frame: a click, as a quick tap gives it.
   void Tap(const Control* c) {
@@ -216,7 +224,7 @@ class Fingers {
   }
 
   // Lets go of the buttons it no longer means to hold.
-  void ReleaseUnless(const std::set<const Object*>& keep) {
+  void ReleaseUnless(const Keys& keep) {
     for (auto it = held_.begin(); it != held_.end();) {
       if (keep.count(it->first)) {
         ++it;
@@ -249,7 +257,6 @@ class Fingers {
   struct Held {
     int finger = 0;
     Ref<PointerTarget> target;
-    Vector2 at;
     int frames = 0;
   };
 
@@ -285,7 +292,7 @@ class Fingers {
   }
 
   std::map<int, Finger> fingers_;
-  std::map<const Object*, Held> held_;
+  std::map<Key, Held> held_;
 };
 
 // Where it has been lately, to tell when it makes no headway.
@@ -339,13 +346,11 @@ struct Bot::Impl {
 
   // What it saw.
   std::vector<Thing> things;
-  std::set<const Object*> aliveSoldiers, aliveCars, aliveTurrets, burningFires;
-  std::map<const Object*, Kind> seenAlive;
+  Keys aliveSoldiers, aliveCars, aliveTurrets, burningFires;
   float lastHealth = -1.0f;
   double lastHurt = -100.0;
   double playStarted = -1.0;
   double panelSeen = -1.0;
-  double endedAt = -1.0;
   double nextEndClick = 0.0;
 
   // What it is doing.
@@ -353,7 +358,6 @@ struct Bot::Impl {
   Ref<GameObject> formObject;
   Ref<GameObject> goal;
   Kind goalKind = Kind::Soldier;
-  std::string goalName;
   std::vector<Vector3> route;
   std::size_t routeIndex = 0;
   Vector3 routeGoal;
@@ -367,12 +371,11 @@ struct Bot::Impl {
   double unstickUntil = -100.0;
   Vector2 unstickStick;
   StuckWatch shortStuck, longStuck;
-  std::map<const Object*, double> avoidUntil;
+  std::map<Key, double> avoidUntil;
   std::set<std::string> stuckReported;
   // Extinguishing: the fire it is after, and whether the dragon is its own choice.
   Ref<GameObject> fire;
   double sprayStarted = -1.0;
-  double extinguishFrom = -1.0;
   bool dragonForFire = false;
 
   // ---- looking ------------------------------------------------------------
@@ -391,7 +394,6 @@ struct Bot::Impl {
     lookAnchor.reset();
     lookAnchorPad = nullptr;
     things.clear();
-    seenAlive.clear();
     aliveSoldiers.clear();
     aliveCars.clear();
     aliveTurrets.clear();
@@ -401,7 +403,7 @@ struct Bot::Impl {
     dragonForFire = false;
     route.clear();
     lastHealth = -1.0f;
-    playStarted = panelSeen = endedAt = -1.0;
+    playStarted = panelSeen = -1.0;
     avoidUntil.clear();
     shortStuck.Reset();
     longStuck.Reset();
@@ -470,25 +472,25 @@ struct Bot::Impl {
   // fell since the last look.
   void LookAround() {
     things.clear();
-    std::set<const Object*> soldiers, cars, turrets, fires;
+    Keys soldiers, cars, turrets, fires;
     for (GameObject* go : GameObject::FindGameObjectsWithTag("PatrolAi"))
       if (Patrol* p = go->GetComponent<Patrol>(); p && !p->isDead) {
         things.push_back({Kind::Soldier, go, go->transform()->position()});
-        soldiers.insert(go);
+        soldiers.insert(KeyOf(go));
       }
     for (GameObject* go : GameObject::FindGameObjectsWithTag("Traffic"))
       if (EnemyCarHealth* h = go->GetComponent<EnemyCarHealth>(); h && !h->isDead) {
         things.push_back({Kind::Traffic, go, go->transform()->position()});
-        cars.insert(go);
+        cars.insert(KeyOf(go));
       }
     for (GameObject* go : GameObject::FindGameObjectsWithTag("Turret"))
       if (TurretHealth* h = go->GetComponent<TurretHealth>(); h && !h->isDestroyed) {
         things.push_back({Kind::Turret, go, go->transform()->position()});
-        turrets.insert(go);
+        turrets.insert(KeyOf(go));
       }
     for (GameObject* go : GameObject::FindGameObjectsWithTag("Fire")) {
       things.push_back({Kind::Fire, go, go->transform()->position()});
-      fires.insert(go);
+      fires.insert(KeyOf(go));
     }
     for (PowerUps* p : FindObjectsOfType<PowerUps>())
       if (p->collectablestype == Collectables::Health)
@@ -496,9 +498,9 @@ struct Bot::Impl {
     // What was there and is not any more fell to someone: while the level
     // runs, that is the bot.
     if (!LevelManager::isCompleteGame && playStarted >= 0) {
-      auto count = [](const std::set<const Object*>& before, const std::set<const Object*>& now, int& kills) {
-        for (const Object* o : before)
-          if (!now.count(o)) ++kills;
+      auto count = [](const Keys& before, const Keys& now, int& kills) {
+        for (Key k : before)
+          if (!now.count(k)) ++kills;
       };
       count(aliveSoldiers, soldiers, report.soldiers);
       count(aliveCars, cars, report.cars);
@@ -645,7 +647,7 @@ struct Bot::Impl {
     float bestDistance = 1e9f;
     for (const Thing& t : things) {
       if (!wants(t)) continue;
-      if (auto it = avoidUntil.find(t.object.get()); it != avoidUntil.end() && it->second > now) continue;
+      if (auto it = avoidUntil.find(KeyOf(t.object.get())); it != avoidUntil.end() && it->second > now) continue;
       const float d = FlatDistance(from, t.position);
       if (d < bestDistance) {
         bestDistance = d;
@@ -662,7 +664,7 @@ struct Bot::Impl {
   void Play(GameObject* player, double now) {
     const Vector3 p = player->transform()->position();
     const Vector3 eye = p + Vector3(0, 1.6f, 0);
-    std::set<const Object*> holding;
+    Keys holding;
     Vector2 stick;
     Vector2 look;
 
@@ -772,13 +774,13 @@ struct Bot::Impl {
         if (distance < 4.5f) stick = CameraRelative(Flat(p - target->position).normalized());
         else look = LookFor(yaw, kDragonDegreesPerPixel);
         if (std::fabs(yaw) < 15.0f && distance >= 4.5f) {
-          if (const Control* water = Feeding("Fire")) holding.insert(water->target.get());
-          else if (const Control* shoot = Reaching("Shoot")) holding.insert(shoot->target.get());
+          if (const Control* water = Feeding("Fire")) holding.insert(KeyOf(water->target.get()));
+          else if (const Control* shoot = Reaching("Shoot")) holding.insert(KeyOf(shoot->target.get()));
           if (sprayStarted < 0) sprayStarted = now;
         }
         if (sprayStarted >= 0 && now - sprayStarted > 8.0) {
           // It will not go out from here: try it from another side later.
-          avoidUntil[fire.get()] = now + 20.0;
+          avoidUntil[KeyOf(fire.get())] = now + 20.0;
           fire = nullptr;
           sprayStarted = -1.0;
         }
@@ -828,10 +830,10 @@ struct Bot::Impl {
     return turret;
   }
 
-  const Object* HoldFire() {
-    if (const Control* c = Feeding("Fire")) return c->target.get();
-    if (const Control* c = Reaching("StartShooting")) return c->target.get();
-    return nullptr;
+  Key HoldFire() {
+    if (const Control* c = Feeding("Fire")) return KeyOf(c->target.get());
+    if (const Control* c = Reaching("StartShooting")) return KeyOf(c->target.get());
+    return 0;
   }
 
   // The way the form goes when pushed forward, and the way the view looks.
@@ -893,14 +895,14 @@ struct Bot::Impl {
   // Hands the stick, the look and the buttons to the fingers, with the stuck
   // watch in between: no headway for a few seconds tries a way round, ten
   // seconds is reported with the place.
-  void Steer(GameObject* player, Vector2 stick, Vector2 look, const std::set<const Object*>& holdingIn, double now,
+  void Steer(GameObject* player, Vector2 stick, Vector2 look, const Keys& holdingIn, double now,
              float distance, bool meansToMove) {
-    std::set<const Object*> holding = holdingIn;
-    holding.erase(nullptr);
+    Keys holding = holdingIn;
+    holding.erase(0);
     const Vector3 p = player->transform()->position();
     if (now < unstickUntil) {
       stick = unstickStick;
-      if (const Control* jump = Feeding("Jump")) holding.insert(jump->target.get());
+      if (const Control* jump = Feeding("Jump")) holding.insert(KeyOf(jump->target.get()));
     } else if (shortStuck.Update(p, meansToMove, now, 2.5, 0.8f)) {
       // Back off at an angle and hop, as a player does against a wall.
       unstickStick = Vector2(dice.Chance(0.5) ? 0.9f : -0.9f, -0.5f);
@@ -916,7 +918,7 @@ struct Bot::Impl {
         report.stuck.push_back(where);
         Note("bot: stuck " + where);
       }
-      if (goal) avoidUntil[goal.get()] = now + 30.0;
+      if (goal) avoidUntil[KeyOf(goal.get())] = now + 30.0;
       goal = nullptr;
       route.clear();
     }
@@ -929,14 +931,14 @@ struct Bot::Impl {
     }
     fingers.Look(OfKind(ControlKind::LookPad), LookAnchor(OfKind(ControlKind::LookPad)), look);
     for (const Control& c : controls)
-      if (holding.count(c.target.get()) && c.pressable) fingers.Hold(&c, true);
+      if (holding.count(KeyOf(c.target.get())) && c.pressable) fingers.Hold(&c, true);
     fingers.ReleaseUnless(holding);
     stickWasOn = stick.magnitude() > 0.05f;
     if (trace && Time::frameCount % 30 == 0) Trace(now, distance, stick, look, holding);
   }
 
   // One line of what it does, for who debugs it (IRONSHIFT_BOT_TRACE=1).
-  void Trace(double now, float distance, Vector2 stick, Vector2 look, const std::set<const Object*>& holding) {
+  void Trace(double now, float distance, Vector2 stick, Vector2 look, const Keys& holding) {
     static const char* forms[] = {"none", "robot", "dragon", "car", "mech"};
     char line[200];
     std::snprintf(line, sizeof line, "bot: at %.1f s as the %s, after %s %.1f units off, stick (%.2f, %.2f), swipe %.0f",
@@ -944,24 +946,24 @@ struct Bot::Impl {
                   static_cast<double>(stick.x), static_cast<double>(stick.y), static_cast<double>(look.x));
     std::string held;
     for (const Control& c : controls)
-      if (holding.count(c.target.get())) held += (held.empty() ? ", holding " : ", ") + c.label;
+      if (holding.count(KeyOf(c.target.get()))) held += (held.empty() ? ", holding " : ", ") + c.label;
     Note(line + held);
   }
 
   // The car's pedals and wheel are buttons held; with none, the stick.
-  void DriveCar(Vector2 stick, std::set<const Object*>& holding) {
+  void DriveCar(Vector2 stick, Keys& holding) {
     const Control* gas = Reaching("Accelerate");
     if (!gas) {
       fingers.Stick(OfKind(ControlKind::Joystick), stick);
       return;
     }
-    if (stick.y > 0.3f) holding.insert(gas->target.get());
+    if (stick.y > 0.3f) holding.insert(KeyOf(gas->target.get()));
     if (stick.y < -0.3f)
-      if (const Control* back = Reaching("Reverse")) holding.insert(back->target.get());
+      if (const Control* back = Reaching("Reverse")) holding.insert(KeyOf(back->target.get()));
     if (stick.x < -0.3f)
-      if (const Control* left = Reaching("SteerLeft")) holding.insert(left->target.get());
+      if (const Control* left = Reaching("SteerLeft")) holding.insert(KeyOf(left->target.get()));
     if (stick.x > 0.3f)
-      if (const Control* right = Reaching("SteerRight")) holding.insert(right->target.get());
+      if (const Control* right = Reaching("SteerRight")) holding.insert(KeyOf(right->target.get()));
   }
 };
 

@@ -1,6 +1,8 @@
 # Records a bot's session in one run and replays it in another: the replay
 # must meet every recorded frame's state and end with the same scene dump and
-# (where an offscreen renderer exists) the same picture.
+# (where an offscreen renderer exists) the same picture. The replay runs no
+# bot, so its reaching the same state also shows the bot did everything
+# through the inputs.
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
 set(common --headless --data-dir ${WORK}/data)
