@@ -191,5 +191,37 @@ TEST_F(ObjectsTest, AsyncLoadReportsProgressAndActivatesOnTheMainThread) {
   SceneManager::ClearBuildList();
 }
 
+// A recorded session's replay says how far a load had got on each frame: the
+// progress it reports and the frame the scene goes live are the pacer's, not
+// the worker's, which here finished long before.
+TEST_F(ObjectsTest, AsyncLoadPacedFrameByFrame) {
+  SceneManager::ClearBuildList();
+  SceneManager::Register(4, "GamePlay", [&](Scene& scene) {
+    GameObject::Create("City");
+    scene.AddLoadJob([] {});
+    scene.AddLoadJob([] {});
+  });
+  int frame = 0;
+  engine.SetAsyncLoadPacer([&](int& done, bool& finished) {
+    done = frame < 3 ? 1 : 2;
+    finished = frame >= 5;
+  });
+  auto op = SceneManager::LoadSceneAsync("GamePlay");
+  ASSERT_TRUE(op);
+  engine.Frame();  // the load starts at the end of this frame
+  // The worker will have finished long before the pacer says so.
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  for (frame = 0; frame < 5; ++frame) {
+    engine.Frame();
+    EXPECT_FALSE(op->isDone()) << "frame " << frame;
+    EXPECT_NEAR(op->progress(), frame < 3 ? 0.45f : 0.9f, 1e-5) << "frame " << frame;
+  }
+  engine.Frame();
+  EXPECT_TRUE(op->isDone());
+  EXPECT_NE(GameObject::Find("City"), nullptr);
+  engine.SetAsyncLoadPacer({});
+  SceneManager::ClearBuildList();
+}
+
 }  // namespace
 }  // namespace ironshift
