@@ -45,6 +45,14 @@ if(pictures)
   endif()
 endif()
 
+# Replaying FILE ends with exit code CODE and an error output matching PATTERN.
+function(expect_replay file code pattern what)
+  run_game(rc err --replay ${file})
+  if(NOT rc EQUAL ${code} OR NOT err MATCHES "${pattern}")
+    message(FATAL_ERROR "${what} (exit ${rc})\n${err}")
+  endif()
+endfunction()
+
 # A recording whose input was changed is caught at the first frame it changes.
 file(READ ${WORK}/session.rec text)
 string(REGEX REPLACE "\ni FingerMove 90 [0-9.]+ " "\ni FingerMove 90 1 " changed "${text}")
@@ -52,26 +60,14 @@ if(changed STREQUAL text)
   message(FATAL_ERROR "the recording holds no move of the stick's finger")
 endif()
 file(WRITE ${WORK}/changed.rec "${changed}")
-run_game(rc err --replay ${WORK}/changed.rec)
-if(NOT rc EQUAL 1 OR NOT err MATCHES "replay: frame [0-9]+ is not the frame recorded")
-  message(FATAL_ERROR "a changed recording replayed without a word (exit ${rc})\n${err}")
-endif()
+expect_replay(${WORK}/changed.rec 1 "replay: frame [0-9]+ is not the frame recorded"
+              "a changed recording replayed without a word")
 
-# A recording whose frame holds a time step no frame has: refused, not played.
+# A frame with a time step no frame has is refused, not played; so is a file
+# that is no recording, and one that is not there.
 string(REGEX REPLACE "\nf 2 [0-9.e-]+ " "\nf 2 nan " damaged "${text}")
 file(WRITE ${WORK}/damaged.rec "${damaged}")
-run_game(rc err --replay ${WORK}/damaged.rec)
-if(NOT rc EQUAL 2 OR NOT err MATCHES "a damaged frame line")
-  message(FATAL_ERROR "a damaged frame was not refused (exit ${rc})\n${err}")
-endif()
-
-# Not a recording at all, or no file: one line and exit 2.
+expect_replay(${WORK}/damaged.rec 2 "a damaged frame line" "a damaged frame was not refused")
 file(WRITE ${WORK}/not.rec "load GamePlay\n")
-run_game(rc err --replay ${WORK}/not.rec)
-if(NOT rc EQUAL 2 OR NOT err MATCHES "not an ironshift recording")
-  message(FATAL_ERROR "a file that is no recording was not refused (exit ${rc})\n${err}")
-endif()
-run_game(rc err --replay ${WORK}/missing.rec)
-if(NOT rc EQUAL 2 OR NOT err MATCHES "cannot read the recording")
-  message(FATAL_ERROR "a missing recording was not refused (exit ${rc})\n${err}")
-endif()
+expect_replay(${WORK}/not.rec 2 "not an ironshift recording" "a file that is no recording was not refused")
+expect_replay(${WORK}/missing.rec 2 "cannot read the recording" "a missing recording was not refused")
