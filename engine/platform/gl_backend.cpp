@@ -1222,10 +1222,14 @@ void GlRenderBackend::DrawView(const CameraView& view, std::span<const DrawItem>
                    (item.material && item.material->transparent());
     (t ? transparent : opaque).push_back(&item);
   }
-  std::stable_sort(opaque.begin(), opaque.end(), [](const DrawItem* a, const DrawItem* b) {
+  // Materials group in the order they first come (not by where they sit in
+  // memory), so the same frame draws the same pixels in every run.
+  std::unordered_map<const Material*, std::size_t> firstSeen;
+  for (const DrawItem* item : opaque) firstSeen.emplace(item->material, firstSeen.size());
+  std::stable_sort(opaque.begin(), opaque.end(), [&firstSeen](const DrawItem* a, const DrawItem* b) {
     const int qa = a->material ? a->material->renderQueue : 0, qb = b->material ? b->material->renderQueue : 0;
     if (qa != qb) return qa < qb;
-    return a->material < b->material;
+    return firstSeen.at(a->material) < firstSeen.at(b->material);
   });
   const Material* bound = reinterpret_cast<const Material*>(1);
   for (const DrawItem* item : opaque) {
