@@ -39,17 +39,25 @@ void HeroCtrl::Awake() {
   FlyStart();
 }
 
+// A tap on a frame without a physics step still reaches the next step.
+void HeroCtrl::Update() { buttons_.Look(); }
+
+void HeroCtrl::TakeButtons() {
+  buttons_.Take();
+  doJumpDown = buttons_.Held(kJump);
+  doAtk1Down = doAtk1 = buttons_.Held(kFire);
+  doAtk2Down = doAtk2 = buttons_.Held(kFire1);
+  doCombat = buttons_.Pressed(kCombat);
+  doWalk = buttons_.Pressed(kWalk);
+  doSprint = buttons_.Pressed(kRun);
+}
+
 void HeroCtrl::FixedUpdate() {
   doLShift = Input::GetKey(KeyCode::LeftShift);
   mX = doLShift ? 0.0f : Input::GetAxis("Mouse X");
   h = Input::GetAxis("Horizontal");
   v = Input::GetAxis("Vertical");
-  doJumpDown = Input::GetButton("Jump");
-  doAtk1Down = doAtk1 = Input::GetButton("Fire");
-  doAtk2Down = doAtk2 = Input::GetButton("Fire1");
-  doCombat = Input::GetButtonDown("c");
-  doWalk = Input::GetButtonDown("Walk");
-  doSprint = Input::GetButtonDown("Run");
+  TakeButtons();
   if (!a) return;
 
   const float dt = StepTime();

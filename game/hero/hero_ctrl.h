@@ -12,6 +12,7 @@
 #include "engine/physics/physics.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/render/camera.h"
+#include "game/hero/step_buttons.h"
 
 namespace ironshift {
 
@@ -56,9 +57,9 @@ struct Weapons {
   }
 };
 
-// The robot on foot, in combat, swimming, flying and as a ragdoll. Reads the
-// touch controls every physics step, feeds the animator and runs the step of
-// the current mode. Horizontal travel on foot comes only from root motion.
+// The robot on foot, in combat, swimming, flying and as a ragdoll. Looks at
+// the touch controls every frame, hands them to the physics step, feeds the
+// animator and runs the step of the current mode. Horizontal travel on foot comes only from root motion.
 //
 // The class is split by mode: hero_ctrl.cpp (set-up, step cycle, Base),
 // hero_ctrl_wall_swim.cpp, hero_ctrl_combat.cpp, hero_ctrl_fly_ragdoll.cpp,
@@ -153,6 +154,7 @@ class HeroCtrl : public Behaviour {
 
   void Awake() override;
   void OnDisable() override;
+  void Update() override;
   void FixedUpdate() override;
   void LateUpdate() override;
   void OnAnimatorMove() override;
@@ -162,6 +164,9 @@ class HeroCtrl : public Behaviour {
   void Describe(Describer& d) override;
 
  private:
+  enum Button : std::size_t { kJump, kFire, kFire1, kCombat, kWalk, kRun };
+  StepButtons<6> buttons_{{"Jump", "Fire", "Fire1", "c", "Walk", "Run"}};
+  void TakeButtons();
   float StepTime() const;
   Vector3 KeepOutOfWalls(Vector3 step) const;
   void Turn();
@@ -201,6 +206,14 @@ class HeroCtrl : public Behaviour {
   void FlyStep();
   void StartRagdollNow();
   void PhysXStep();
+  // How long the fallen body lies still before the robot stands up.
+  static constexpr float kRestBeforeStandUp = 0.1f;
+  float restTime_ = 0.0f;
+  bool SolidUnderHips(RaycastHit& hit) const;
+  // From a limb body's centre to the farthest part of the fallen body it carries.
+  static constexpr float kFallenBodyReach = 1.0f;
+  static constexpr float kLimbStepNearSolids = 0.15f;
+  void SlowLimbsNearSolids();
   void FaceSide(float f);
   void StandUp(int s);
   void SetLimbsRagdoll(bool ragdoll, const Vector3& limbVelocity);

@@ -1,6 +1,7 @@
 #include "engine/core/time.h"
 #include "engine/core/transform.h"
 #include "game/hero/hero_ctrl.h"
+#include "game/layers.h"
 
 namespace ironshift {
 
@@ -42,6 +43,9 @@ void HeroCtrl::FlyStep() {
     isflying = false;
     isflingover = true;
     rb->useGravity = true;
+    // Landing comes down from here: a climb under way is not carried on up
+    // into the fall (from high up the robot would rise before it fell).
+    if (const Vector3 vel = rb->velocity(); vel.y > 0.0f) rb->SetVelocity({vel.x, 0.0f, vel.z});
     if (animCtrl.baseC) {
       rb->drag = baseDrag;
       a->SetRuntimeAnimatorController(animCtrl.baseC);
@@ -92,6 +96,7 @@ void HeroCtrl::StartRagdollNow() {
   limbVelocity.y -= 3.0f;
   rb->SetIsKinematic(true);
   Physics::IgnoreLayerCollision(8, 8, true);
+  restTime_ = 0.0f;
   SetLimbsRagdoll(true, limbVelocity);
   startRagdoll = false;
   StartCoroutine(HolsterSequence());
@@ -104,9 +109,13 @@ void HeroCtrl::PhysXStep() {
   const Vector3 p = root->position();
   hero->SetPosition(Vector3::Lerp(hero->position(), p, StepTime() * 100.0f));
   root->SetPosition(p);
+  SlowLimbsNearSolids();
   auto* rootBody = root->gameObject()->GetComponent<Rigidbody>();
   const float speed = rootBody ? rootBody->velocity().magnitude() : 0.0f;
-  if (speed > endRagForce || !grounded) return;
+  RaycastHit under;
+  // At rest for a moment, not at the turning point of a bounce.
+  restTime_ = speed <= endRagForce && (grounded || SolidUnderHips(under)) ? restTime_ + StepTime() : 0.0f;
+  if (restTime_ < kRestBeforeStandUp) return;
   // Half the angle between the hips' front and straight down: 90 lying on the
   // back, 0 on the belly. Written this way it holds on an exact face-up pose too.
   const float faceAngle = Vector3::Angle(root->forward(), Vector3::down()) * 0.5f;
@@ -122,6 +131,41 @@ void HeroCtrl::PhysXStep() {
   }
 }
 
+// A fall from high up reaches speeds at which a limb would pass half its
+// thickness into the street in one step and stick there, shaken by the
+// solver; near a solid the fallen bodies come on no faster than a few
+// centimetres a step.
+void HeroCtrl::SlowLimbsNearSolids() {
+  const float dt = StepTime();
+  if (dt <= 0.0f) return;
+  const int32_t solids = groundLayers & ~GameLayers::Bit(GameLayers::kPlayer);
+  const float safeSpeed = kLimbStepNearSolids / dt;
+  for (const Ref<Transform>& bone : bones) {
+    Transform* t = bone.get();
+    if (!t || t == transform()) continue;
+    Rigidbody* body = t->gameObject()->GetComponent<Rigidbody>();
+    if (!body || body->isKinematic()) continue;
+    const Vector3 vel = body->velocity();
+    const float speed = vel.magnitude();
+    if (speed <= safeSpeed) continue;
+    RaycastHit hit;
+    if (Physics::Raycast(body->position(), vel / speed, hit, speed * dt + kFallenBodyReach, solids,
+                         QueryTriggerInteraction::Ignore))
+      body->SetVelocity(vel * (safeSpeed / speed));
+  }
+}
+
+// The body may come to rest higher than the robot's own ground probe
+// reaches from the hips: across a parapet, a kerb or a roof box. What lies
+// under the hips holds it up as the ground would.
+bool HeroCtrl::SolidUnderHips(RaycastHit& hit) const {
+  const Transform* root = rootBone.get();
+  // Not the robot's own capsule, which rides at the hips meanwhile.
+  const int32_t solids = groundLayers & ~GameLayers::Bit(GameLayers::kPlayer);
+  return root && Physics::Raycast(root->position(), Vector3::down(), hit, groundedDistance, solids,
+                                  QueryTriggerInteraction::Ignore);
+}
+
 void HeroCtrl::FaceSide(float f) {
   const Transform* root = rootBone.get();
   Vector3 target = root->position() + root->right() * f;
@@ -130,7 +174,11 @@ void HeroCtrl::FaceSide(float f) {
 }
 
 void HeroCtrl::StandUp(int s) {
+  // On its feet where the body lies, from rest: the kinematic body's ride
+  // on the fallen one is no speed of its own.
+  if (RaycastHit under; SolidUnderHips(under)) hero->SetPosition(under.point);
   rb->SetIsKinematic(false);
+  rb->SetVelocity(Vector3::zero());
   SetLimbsRagdoll(false, Vector3::zero());
   a->SetEnabled(true);
   a->cullingMode = AnimatorCullingMode::CullUpdateTransforms;
