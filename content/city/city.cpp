@@ -303,12 +303,22 @@ class CityMaker {
     Tree({base.x, top, base.z}, key);
   }
 
+  // A trunk under a round canopy. The canopy's sphere keeps cameras and the
+  // flying robot out of the leaves; it starts above a walker's head, so only
+  // the trunk stands in a walker's way. The trunk's box reaches up into the
+  // canopy: there is no ledge inside the leaves to stand on.
   void Tree(Vector3 p, uint64_t key) {
-    const float h = 2.2f + Rand(key * 5 + 1) * 1.5f, r = 1.8f + Rand(key * 5 + 2) * 1.0f;
+    constexpr float kUnderCanopy = 2.4f;
+    const float r = 1.8f + Rand(key * 5 + 2) * 1.0f;
+    const float centre = std::max(2.2f + Rand(key * 5 + 1) * 1.5f + r * 0.7f, kUnderCanopy + r);
+    const float h = centre - r * 0.7f;
     geo_->At("Painted", p).AddCylinder(p, 0.22f, h, 6, Color(0.40f, 0.28f, 0.18f, 1));
     const float g = Rand(key * 5 + 3);
-    geo_->At("Painted", p).AddBall(p + Vector3(0, h + r * 0.7f, 0), r, Color(0.22f + 0.1f * g, 0.46f + 0.12f * g, 0.20f, 1));
+    geo_->At("Painted", p).AddBall(p + Vector3(0, centre, 0), r, Color(0.22f + 0.1f * g, 0.46f + 0.12f * g, 0.20f, 1));
     Solid("Tree", p + Vector3(0, h / 2, 0), {0.5f, h, 0.5f});
+    GameObject* canopy = GameObject::Create("TreeCanopy", colliders_);
+    canopy->transform()->SetPosition(p + Vector3(0, centre, 0));
+    canopy->AddComponent<SphereCollider>()->SetRadius(r);
   }
 
   void Lamps(Vector3 c) {
