@@ -14,6 +14,7 @@
 #include "engine/render/screen.h"
 #include "engine/ui/gui.h"
 #include "engine/ui/rect_transform.h"
+#include "game/creatures/mech_controller.h"
 #include "game/session/game_manager.h"
 
 namespace ironshift {
@@ -53,6 +54,7 @@ std::optional<double> NumberOf(GameObject* go, std::initializer_list<const char*
 
 const char* FormIconOf(const LevelManager& lm, const GameObject* form) {
   if (form == lm.playerCar.get()) return "car";
+  if (form->GetComponent<MechController>()) return "mech";
   if (!lm.Players.empty() && form == lm.Players[0].get()) return "dragon";
   return "robot";
 }

@@ -206,6 +206,16 @@ const std::map<std::string_view, Shape>& Shapes() {
                                        Box(p, {0, -0.28f}, {0.28f, 0.05f})}));
          return Union({head, Segment(p, {0, 0.43f}, {0, 0.78f}, 0.05f), Circle(p, {0, 0.82f}, 0.1f)});
        }},
+      {"mech",
+       [](Vector2 p) {
+         // A heavy walker from the front: visored head, broad torso with
+         // missile pods, two legs on wide feet.
+         const float head = Cut(Box(p, {0, 0.6f}, {0.26f, 0.14f}, 0.04f), Box(p, {0, 0.62f}, {0.17f, 0.04f}));
+         return Union({head, Box(p, {0, 0.17f}, {0.5f, 0.26f}, 0.06f), Box(p, {-0.72f, 0.22f}, {0.15f, 0.22f}, 0.04f),
+                       Box(p, {0.72f, 0.22f}, {0.15f, 0.22f}, 0.04f), Box(p, {-0.28f, -0.42f}, {0.13f, 0.3f}, 0.03f),
+                       Box(p, {0.28f, -0.42f}, {0.13f, 0.3f}, 0.03f), Box(p, {-0.3f, -0.8f}, {0.22f, 0.07f}, 0.03f),
+                       Box(p, {0.3f, -0.8f}, {0.22f, 0.07f}, 0.03f)});
+       }},
       {"pause", [](Vector2 p) { return std::min(Box(p, {-0.28f, 0}, {0.13f, 0.55f}, 0.04f), Box(p, {0.28f, 0}, {0.13f, 0.55f}, 0.04f)); }},
       {"heart",
        [](Vector2 p) {
