@@ -19,6 +19,7 @@
 #include "engine/particles/particle_system.h"
 #include "game/effects/effect_events.h"
 #include "game/hero/hero_camera.h"
+#include "game/layers.h"
 
 namespace ironshift {
 
@@ -294,6 +295,18 @@ void PowerMoveEffects(GameObject* robot, const Skeleton& s) {
   events->AttachPoint = attach->transform();
   events->Effect = ClonedEffect("PowerShockwave", Color(1.0f, 0.85f, 0.3f, 1), 14.0f, 90, {});
   events->FlyingEffectTemplate = ClonedEffect("PowerSparks", Color(0.5f, 0.9f, 1.0f, 1), 5.0f, 30, {-90, 0, 0});
+  // The moves' damage window round the robot, on a layer of its own that
+  // meets only the enemies' hit volumes: on the robot's own object it would
+  // count as the robot's body for the water, the hints and the pick-ups.
+  GameObject* window = GameObject::Create("PowerMoveWindow", root);
+  window->layer = GameLayers::kPowerMove;
+  window->transform()->SetLocalPosition({0, 1.0f, 0.5f});
+  auto* sphere = window->AddComponent<SphereCollider>();
+  sphere->SetRadius(2.5f);
+  sphere->SetIsTrigger(true);
+  sphere->SetEnabled(false);
+  window->AddComponent<WindowDamage>();
+  events->damageWindow = sphere;
 }
 
 }  // namespace

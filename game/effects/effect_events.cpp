@@ -4,6 +4,8 @@
 #include "engine/core/log.h"
 #include "engine/core/time.h"
 #include "engine/physics/collider.h"
+#include "game/layers.h"
+#include "game/weapons/hit_resolution.h"
 
 namespace ironshift {
 
@@ -19,13 +21,18 @@ void Vexa_EffectEvent::ActivateEffect() {
   GameObject* clone = Instantiate(Effect.get());
   clone->transform()->SetPosition(AttachPoint->position());
   clone->SetActive(true);
-  if (SphereCollider* window = GetComponent<SphereCollider>()) window->SetEnabled(true);
+  if (SphereCollider* window = Window()) window->SetEnabled(true);
   StartCoroutine(CloseDamageWindow());
+}
+
+SphereCollider* Vexa_EffectEvent::Window() const {
+  if (SphereCollider* named = damageWindow.get()) return named;
+  return GetComponent<SphereCollider>();
 }
 
 Coroutine Vexa_EffectEvent::CloseDamageWindow() {
   co_await WaitForSecondsRealtime{kDamageWindowSeconds};
-  if (SphereCollider* window = GetComponent<SphereCollider>()) window->SetEnabled(false);
+  if (SphereCollider* window = Window()) window->SetEnabled(false);
 }
 
 void Vexa_EffectEvent::ActivateFlyingEffect() {
@@ -60,11 +67,37 @@ void Vexa_EffectEvent::Describe(Describer& d) {
   d.Field("AdditionalEffectAttachPoint", AdditionalEffectAttachPoint);
   d.Field("FlyingEffectTemplate", FlyingEffectTemplate);
   d.Field("Sprint", Sprint);
+  d.Field("damageWindow", damageWindow);
   d.Operation("ActivateEffect", &Vexa_EffectEvent::ActivateEffect);
   d.Operation("ActivateFlyingEffect", &Vexa_EffectEvent::ActivateFlyingEffect);
   d.Operation("ActivateAdditionalEffect", &Vexa_EffectEvent::ActivateAdditionalEffect);
   d.Operation("ActivateCharacterEffect", &Vexa_EffectEvent::ActivateCharacterEffect);
   d.Operation("ActivateCharacterEffect2", &Vexa_EffectEvent::ActivateCharacterEffect2);
+}
+
+void WindowDamage::Awake() {
+  if (gameObject()->layer == GameLayers::kPowerMove) GameLayers::PowerMoveMeetsOnlyHitVolumes();
+}
+
+void WindowDamage::FixedUpdate() {
+  const Collider* window = GetComponent<Collider>();
+  const bool open = window && window->enabled();
+  if (open && !wasOpen_) struck_.clear();
+  wasOpen_ = open;
+}
+
+void WindowDamage::OnTriggerEnter(Collider* other) {
+  if (!other || other->gameObject()->layer != GameLayers::kEnemyHitVolume) return;
+  for (const Ref<Collider>& c : struck_)
+    if (c.get() == other) return;
+  struck_.emplace_back(other);
+  DamageByTag(other->gameObject(), damage);
+}
+
+void WindowDamage::Describe(Describer& d) {
+  Behaviour::Describe(d);
+  d.Field("damage", damage);
+  d.Property<int>("struck", [this] { return static_cast<int>(struck_.size()); });
 }
 
 void Rotator::Update() { transform()->Rotate(kDegreesPerSecond * Time::deltaTime, Space::Self); }

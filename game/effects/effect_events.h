@@ -1,10 +1,13 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "engine/animation/animator_controller.h"
 #include "engine/core/coroutine.h"
 #include "engine/core/game_object.h"
+#include "engine/physics/collider.h"
 
 namespace ironshift {
 
@@ -25,6 +28,10 @@ class Vexa_EffectEvent : public Behaviour {
   Ref<Transform> AdditionalEffectAttachPoint;
   Ref<GameObject> FlyingEffectTemplate;
   Ref<GameObject> Sprint;
+  // The attack's damage volume. Empty: the sphere collider on this object.
+  // A character whose own object must not carry it (its body's layer meets
+  // the water and the pick-ups) names one on an object and layer of its own.
+  Ref<SphereCollider> damageWindow;
 
   void OnEnable() override;
 
@@ -37,8 +44,26 @@ class Vexa_EffectEvent : public Behaviour {
   void Describe(Describer& d) override;
 
  private:
+  SphereCollider* Window() const;
   // Real time, so a window opened just before the pause still closes.
   Coroutine CloseDamageWindow();
+};
+
+// On a damage window (a trigger sphere switched on for a moment): each
+// soldier or traffic car whose hit volume is inside while it is open is hurt
+// once per opening.
+class WindowDamage : public Behaviour {
+ public:
+  int32_t damage = 40;
+
+  void Awake() override;
+  void FixedUpdate() override;
+  void OnTriggerEnter(Collider* other) override;
+  void Describe(Describer& d) override;
+
+ private:
+  bool wasOpen_ = false;
+  std::vector<Ref<Collider>> struck_;
 };
 
 // Spins a prop about its own axes.
