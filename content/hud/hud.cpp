@@ -165,6 +165,9 @@ void BuildRobotButtons(Hud& h) {
   h.gunIcon = h.draw.icon->gameObject()->AddComponent<CanvasGroup>();
   h.runWalk = Click("RunWalk", h.robotOnFoot, kBottomRight, {-375, 245}, 80, kMoveBlue, "run", "Run");
   h.fly = Click("Fly", h.robotOnFoot, kBottomRight, {-66, 400}, 84, kFlyTeal, "fly", "Fly");
+  // Over the run button, shown only beside a helicopter the robot can take.
+  h.board = Click("Board", h.robotOnFoot, kBottomRight, {-382, 372}, 84, kFlyTeal, "board", "Board");
+  h.board.object->SetActive(false);
   h.robotInFlight = front::Fill("InFlight", h.robotButtons);
   h.land = Click("Land", h.robotInFlight, kBottomRight, {-66, 400}, 84, kFlyTeal, "land", "Land");
   h.robotInFlight->SetActive(false);

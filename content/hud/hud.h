@@ -81,6 +81,8 @@ struct Hud {
   HudButton runWalk;
   HudButton fly;
   HudButton land;
+  // Beside a helicopter the robot can take: boards it.
+  HudButton board;
   // The weapon drawn by the draw button, faded at the end of the level.
   CanvasGroup* gunIcon = nullptr;
   // The dragon's buttons (DragonFireButton).

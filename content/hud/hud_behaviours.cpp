@@ -55,6 +55,7 @@ std::optional<double> NumberOf(GameObject* go, std::initializer_list<const char*
 const char* FormIconOf(const LevelManager& lm, const GameObject* form) {
   if (form == lm.playerCar.get()) return "car";
   if (form->GetComponent<MechController>()) return "mech";
+  if (form->GetComponent<HelicopterRide>()) return "board";
   if (!lm.Players.empty() && form == lm.Players[0].get()) return "dragon";
   return "robot";
 }
@@ -80,9 +81,12 @@ Camera* ViewCamera() {
 
 void RobotModeControls::Update() {
   HeroCtrl* h = hero.get();
-  const bool flying = h && h->baseState == BaseState::Fly;
+  const HelicopterRide* ride = helicopter.get();
+  const bool riding = ride && ride->riding;
+  const bool flying = riding || (h && h->baseState == BaseState::Fly);
   ShowOnly(onFoot.get(), !flying);
   ShowOnly(inFlight.get(), flying);
+  ShowOnly(board.get(), ride && ride->CanBoard());
   SetWords(jumpLabel.get(), flying ? "Climb" : "Jump");
   SetIcon(jumpIcon.get(), flying ? "climb" : "jump");
 }
@@ -94,6 +98,8 @@ void RobotModeControls::Describe(Describer& d) {
   d.Field("inFlight", inFlight);
   d.Field("jumpLabel", jumpLabel);
   d.Field("jumpIcon", jumpIcon);
+  d.Field("helicopter", helicopter);
+  d.Field("board", board);
 }
 
 void FlightClimb::FixedUpdate() {

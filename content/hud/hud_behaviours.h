@@ -15,6 +15,7 @@
 #include "engine/ui/graphic.h"
 #include "game/camera/radar_system.h"
 #include "game/creatures/deer_controllers.h"
+#include "game/creatures/helicopter_ride.h"
 #include "game/hero/hero_ctrl.h"
 #include "game/layers.h"
 #include "game/level/level_manager.h"
@@ -27,7 +28,8 @@ namespace ironshift {
 Camera* ViewCamera();
 
 // The robot's buttons follow what it is doing: on foot the ground set, in
-// flight Land instead and Jump read as Climb.
+// flight Land instead and Jump read as Climb; in a helicopter the same as in
+// flight; beside one it can take, Board.
 class RobotModeControls : public Behaviour {
  public:
   Ref<HeroCtrl> hero;
@@ -35,6 +37,8 @@ class RobotModeControls : public Behaviour {
   Ref<GameObject> inFlight;
   Ref<Text> jumpLabel;
   Ref<Image> jumpIcon;
+  Ref<HelicopterRide> helicopter;
+  Ref<GameObject> board;
 
   void Update() override;
   void Describe(Describer& d) override;

@@ -216,6 +216,16 @@ const std::map<std::string_view, Shape>& Shapes() {
                        Box(p, {0.28f, -0.42f}, {0.13f, 0.3f}, 0.03f), Box(p, {-0.3f, -0.8f}, {0.22f, 0.07f}, 0.03f),
                        Box(p, {0.3f, -0.8f}, {0.22f, 0.07f}, 0.03f)});
        }},
+      {"board",
+       [](Vector2 p) {
+         // A helicopter in profile: cabin with its window, tail boom and fin,
+         // rotor and skids.
+         const float cabin = Cut(Circle(p, {-0.2f, -0.05f}, 0.4f), Circle(p, {-0.36f, 0.02f}, 0.15f));
+         return Union({cabin, Segment(p, {0.1f, 0.02f}, {0.85f, 0.12f}, 0.08f), Segment(p, {0.85f, 0.0f}, {0.85f, 0.38f}, 0.06f),
+                       Segment(p, {-0.2f, 0.3f}, {-0.2f, 0.52f}, 0.05f), Box(p, {-0.2f, 0.56f}, {0.75f, 0.05f}, 0.02f),
+                       Box(p, {-0.2f, -0.68f}, {0.5f, 0.05f}, 0.03f), Segment(p, {-0.45f, -0.4f}, {-0.5f, -0.66f}, 0.04f),
+                       Segment(p, {0.05f, -0.4f}, {0.1f, -0.66f}, 0.04f)});
+       }},
       {"pause", [](Vector2 p) { return std::min(Box(p, {-0.28f, 0}, {0.13f, 0.55f}, 0.04f), Box(p, {0.28f, 0}, {0.13f, 0.55f}, 0.04f)); }},
       {"heart",
        [](Vector2 p) {

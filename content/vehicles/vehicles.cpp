@@ -4,15 +4,19 @@
 #include <string>
 #include <string_view>
 
+#include "content/assets/asset_library.h"
 #include "content/assets/scene_kit.h"
 #include "content/city/city.h"
 #include "content/effects/bursts.h"
 #include "content/frontend/skins/robot_roster.h"
+#include "content/hud/hud_behaviours.h"
 #include "engine/animation/animation.h"
+#include "engine/animation/animator.h"
 #include "engine/audio/audio_source.h"
 #include "engine/core/log.h"
 #include "engine/nav/nav_mesh.h"
 #include "engine/packages/animal_ai.h"
+#include "engine/packages/camera_effects.h"
 #include "engine/packages/minimap.h"
 #include "engine/particles/particle_system.h"
 #include "engine/physics/collider.h"
@@ -24,10 +28,13 @@
 #include "engine/ui/graphic.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/selectable.h"
+#include "game/creatures/fly_behaviour.h"
+#include "game/creatures/helicopter_ride.h"
 #include "game/creatures/mech_controller.h"
 #include "game/creatures/vehicles.h"
 #include "game/hero/hero_camera.h"
 #include "game/level/hint_triggers.h"
+#include "game/layers.h"
 #include "game/level/level_manager.h"
 #include "game/weapons/power_ups.h"
 #include "game/weapons/weapon_script.h"
@@ -198,23 +205,121 @@ void RunwayLights(Transform* airport, Vector3 from, float spacing, int count) {
   lights->AddComponent<RunWay_Lights_Handler>()->delay = 0.25f;
 }
 
-// A helicopter on its pad that climbs to its cruising height once the
-// airport is there.
-void Helicopter(Transform* airport, Vector3 pad) {
+// The shape of both helicopters, its skids on the parent's origin; the rotor
+// on a hub of its own.
+Transform* HelicopterModel(Transform* parent, Vector3 at) {
   const auto body = Paint("HeliBody", Color(0.78f, 0.2f, 0.16f, 1));
   const auto dark = Paint("HeliDark", Color(0.15f, 0.15f, 0.16f, 1));
-  GameObject* heli = GameObject::Create("Helicopter", airport);
+  const auto glass = Paint("HeliGlass", Color(0.35f, 0.75f, 0.95f, 1));
+  Transform* model = Pivot("Model", parent, at)->transform();
+  Shape("Cabin", model, PrimitiveType::Sphere, {0, 1.4f, 0.3f}, {2.4f, 2.0f, 3.0f}, body);
+  Shape("Windscreen", model, PrimitiveType::Sphere, {0, 1.65f, 1.05f}, {1.9f, 1.2f, 1.6f}, glass);
+  Shape("Boom", model, PrimitiveType::Cube, {0, 1.6f, -2.8f}, {0.4f, 0.4f, 3.6f}, body);
+  Shape("Fin", model, PrimitiveType::Cube, {0, 2.1f, -4.5f}, {0.12f, 1.0f, 0.7f}, body);
+  Shape("Mast", model, PrimitiveType::Cylinder, {0, 2.6f, 0.2f}, {0.2f, 0.3f, 0.2f}, dark);
+  Transform* hub = Pivot("Rotor", model, {0, 2.95f, 0.2f})->transform();
+  Shape("BladeA", hub, PrimitiveType::Cube, {0, 0, 0}, {8.0f, 0.08f, 0.35f}, dark);
+  Shape("BladeB", hub, PrimitiveType::Cube, {0, 0, 0}, {0.35f, 0.08f, 8.0f}, dark);
+  Shape("Skids", model, PrimitiveType::Cube, {0, 0.1f, 0.3f}, {1.8f, 0.12f, 2.8f}, dark);
+  return hub;
+}
+
+// A helicopter on its pad that climbs to its cruising height once the
+// airport is there, and keeps watch over it.
+void PatrolHelicopter(Transform* airport, Vector3 pad) {
+  GameObject* heli = GameObject::Create("PatrolHelicopter", airport);
   heli->transform()->SetPosition(pad);
   NavMeshAgent* agent = heli->AddComponent<NavMeshAgent>();
   agent->speed = 0.0f;
   agent->baseOffset = 0.0f;
-  Transform* model = Pivot("Model", heli->transform(), {0, 0, 0})->transform();
-  Shape("Cabin", model, PrimitiveType::Sphere, {0, 1.4f, 0.3f}, {2.4f, 2.0f, 3.0f}, body);
-  Shape("Boom", model, PrimitiveType::Cube, {0, 1.6f, -2.8f}, {0.4f, 0.4f, 3.6f}, body);
-  Shape("Mast", model, PrimitiveType::Cylinder, {0, 2.6f, 0.2f}, {0.2f, 0.3f, 0.2f}, dark);
-  Shape("Rotor", model, PrimitiveType::Cube, {0, 2.95f, 0.2f}, {8.0f, 0.08f, 0.35f}, dark);
-  Shape("Skids", model, PrimitiveType::Cube, {0, 0.1f, 0.3f}, {1.8f, 0.12f, 2.8f}, dark);
+  HelicopterModel(heli->transform(), {0, 0, 0});
   heli->AddComponent<HeliToTop>();
+}
+
+// The helicopter the robot can take, parked on its pad: a body the robot
+// bumps into, its own camera orbiting it, the flight behaviours that fly it
+// and the HUD's Board control beside it.
+void RideHelicopter(Transform* airport, Vector3 pad, float heading, const Hud& hud, LevelManager& level) {
+  constexpr float kHalfHeight = 1.2f;
+  GameObject* heli = GameObject::Create("Helicopter", airport);
+  heli->transform()->SetPositionAndRotation(pad + Vector3(0, kHalfHeight, 0), Quaternion::Euler(0, heading, 0));
+  Transform* rotor = HelicopterModel(heli->transform(), {0, -kHalfHeight, 0});
+  // Cabin, boom and skids in one box, the helicopter's origin at its middle height.
+  auto* hull = heli->AddComponent<BoxCollider>();
+  hull->SetSize({2.4f, 2.4f, 6.6f});
+  hull->SetCenter({0, 0, -1.45f});
+  auto* body = heli->AddComponent<Rigidbody>();
+  body->SetMass(800.0f);
+  body->SetIsKinematic(true);
+  body->useGravity = false;
+  body->SetConstraints(kFreezeRotation);
+
+  auto* sound = heli->AddComponent<AudioSource>();
+  sound->SetClip(AssetLibrary::FindSound("heli_rotor"));
+  sound->SetLoop(true);
+  sound->playOnAwake = false;
+  sound->spatialBlend = 1.0f;
+
+  GameObject* view = GameObject::Create("HelicopterCamera", heli->transform());
+  view->SetTag("MainCamera");
+  auto* camera = view->AddComponent<Camera>();
+  camera->fieldOfView = 65.0f;
+  camera->farClipPlane = 600.0f;
+  camera->cullingMask &= ~(1 << Minimap::kLayer);
+  view->AddComponent<AudioListener>();
+  auto* orbit = view->AddComponent<OrbitCamera>();
+  orbit->target = heli->transform();
+  orbit->distance = 13.0f;
+  orbit->minVerticalAngle = -10.0f;
+  orbit->collisionLayers = GameLayers::kNotPlayer;
+  view->SetActive(false);
+
+  auto* fly = heli->AddComponent<FlyBehaviour>();
+  fly->rbody = body;
+  fly->camScript = orbit;
+  fly->FlySound = sound;
+  // About 15 units a second at full stick against the body's drag.
+  fly->flySpeed = 0.3f;
+  fly->CamOfSet = 3.0f;
+  fly->SetEnabled(false);
+
+  auto* shared = heli->AddComponent<BasicBehaviour>();
+  shared->playerCamera = view->transform();
+  shared->camScript = orbit;
+  shared->rbody = body;
+  shared->behaviours.emplace_back(fly);
+  shared->PlayerCanvas = hud.canvas->GetComponent<Canvas>();
+  GameObject* robot = level.Players.size() > 1 ? level.Players[1].get() : nullptr;
+  // The two who use the helicopter: the robot, who boards it, and the helicopter itself.
+  auto character = [](const char* name, GameObject* go) {
+    Characters c;
+    c.Name = name;
+    c.Char = go;
+    if (Animator* a = go ? go->GetComponent<Animator>() : nullptr) {
+      c.animator = a;
+      c.avatar = a->avatar();
+    }
+    return c;
+  };
+  shared->Gameplayers = {character("Robot", robot), character("Helicopter", heli)};
+
+  auto* ride = heli->AddComponent<HelicopterRide>();
+  ride->level = &level;
+  ride->robot = robot;
+  ride->body = body;
+  ride->flight = shared;
+  ride->view = view;
+  ride->rotor = rotor;
+  ride->rotorSound = sound;
+  ride->hiddenWhileRiding = {hud.fire.object, hud.powerButtons, hud.switches, hud.crossHair, hud.tutorialPanel};
+  for (GameObject* message : hud.tutorialMessages) ride->hiddenWhileRiding.emplace_back(message);
+
+  hud.board.object->GetComponent<Button>()->onClick.AddPersistentCall(OperationCall(ride, "Board"));
+  hud.land.object->GetComponent<Button>()->onClick.AddPersistentCall(OperationCall(ride, "Land"));
+  if (auto* mode = hud.robotButtons->GetComponent<RobotModeControls>()) {
+    mode->helicopter = ride;
+    mode->board = hud.board.object;
+  }
 }
 
 }  // namespace
@@ -349,7 +454,9 @@ void BuildVehicles(Scene& scene, const Hud& hud) {
   Plane(airport->transform(), {c.x + 6.0f, apron, c.z + 2.0f});
   for (float side : {-1.0f, 1.0f})
     RunwayLights(airport->transform(), {c.x + 6.0f + side * 5.5f, apron, c.z - 16.0f}, 4.0f, 9);
-  Helicopter(airport->transform(), {c.x - 10.0f, apron, c.z + 3.0f});
+  PatrolHelicopter(airport->transform(), {c.x - 3.0f, apron, c.z + 8.0f});
+  // Facing the runway, its door towards the plane.
+  RideHelicopter(airport->transform(), {c.x - 11.0f, apron, c.z + 3.0f}, 90.0f, hud, *level);
   EnvironmentSwitch* swapper = gate->AddComponent<EnvironmentSwitch>();
   swapper->city = oldTown;
   swapper->Airport = airport;

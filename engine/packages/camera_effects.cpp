@@ -8,6 +8,8 @@
 #include "engine/core/time.h"
 #include "engine/math/mathf.h"
 #include "engine/math/quaternion.h"
+#include "engine/physics/collider.h"
+#include "engine/physics/physics.h"
 
 namespace ironshift {
 
@@ -23,7 +25,17 @@ void OrbitCamera::LateUpdate() {
   // Looking from above means pitching down, and a positive pitch looks down.
   const Quaternion rotation = Quaternion::Euler(angleV, angleH, 0.0f);
   const Vector3 pivot = t->position() + Vector3::up() * verticalOffset;
-  transform()->SetPositionAndRotation(pivot - rotation * Vector3::forward() * std::max(0.0f, distance), rotation);
+  const Vector3 back = -(rotation * Vector3::forward());
+  float reach = std::max(0.0f, distance);
+  if (collisionLayers != 0 && reach > 0.0f) {
+    for (const RaycastHit& hit : Physics::RaycastAll(pivot, back, reach, collisionLayers, QueryTriggerInteraction::Ignore)) {
+      const Transform* hitTransform = hit.collider ? hit.collider->transform() : nullptr;
+      if (!hitTransform || hitTransform == t || hitTransform->IsChildOf(t)) continue;
+      reach = std::max(0.0f, hit.distance - collisionOffset);
+      break;
+    }
+  }
+  transform()->SetPositionAndRotation(pivot + back * reach, rotation);
 }
 
 void OrbitCamera::Describe(Describer& d) {
@@ -37,6 +49,8 @@ void OrbitCamera::Describe(Describer& d) {
   d.Field("verticalSpeed", verticalSpeed);
   d.Field("lookX", lookX);
   d.Field("lookY", lookY);
+  d.Field("collisionLayers", collisionLayers);
+  d.Field("collisionOffset", collisionOffset);
   d.Field("angleH", angleH);
   d.Field("angleV", angleV);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "engine/core/component.h"
@@ -27,6 +28,11 @@ class OrbitCamera : public Behaviour {
   float verticalSpeed = 4.0f;
   float lookX = 0.0f;
   float lookY = 0.0f;
+  // Solids on these layers between the orbit's centre and the camera pull it
+  // in, to this far in front of them; none by default. The target's own
+  // colliders never do.
+  int32_t collisionLayers = 0;
+  float collisionOffset = 0.3f;
   // Current orbit angles in degrees: around the target, and above the horizon.
   float angleH = 0.0f;
   float angleV = 0.0f;

@@ -107,8 +107,6 @@ void Characters::Describe(Describer& d) {
   d.Field("FireSound", FireSound);
 }
 
-void BasicBehaviour::Awake() { behaviours.clear(); }
-
 void BasicBehaviour::SetCharacter(GameObject* NewChar) { StartCoroutine(SetCharacterRoutine(NewChar)); }
 
 Coroutine BasicBehaviour::SetCharacterRoutine(Ref<GameObject> newChar) {

@@ -93,7 +93,6 @@ class BasicBehaviour : public SingletonPattern<BasicBehaviour> {
 
   void SetCharacter(GameObject* NewChar);
 
-  void Awake() override;
   void Describe(Describer& d) override;
 
  private:
