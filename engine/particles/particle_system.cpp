@@ -32,8 +32,12 @@ void ParticleMainModule::Describe(Describer& d) {
   d.Field("startLifetime", startLifetime);
   d.Field("startSpeed", startSpeed);
   d.Field("startSize", startSize);
+  d.Field("startLifetimeSpread", startLifetimeSpread);
+  d.Field("startSpeedSpread", startSpeedSpread);
+  d.Field("startSizeSpread", startSizeSpread);
   d.Field("startColor", startColor);
   d.Field("gravityModifier", gravityModifier);
+  d.Field("drag", drag);
   d.Field("maxParticles", maxParticles);
   d.Field("playOnAwake", playOnAwake);
   d.Field("useUnscaledTime", useUnscaledTime);
@@ -83,6 +87,34 @@ void ParticleColorOverLifetimeModule::Describe(Describer& d) {
   d.Field("keys", keys);
 }
 
+void SizeKey::Describe(Describer& d) {
+  d.Field("time", time);
+  d.Field("size", size);
+}
+
+float ParticleSizeOverLifetimeModule::Evaluate(float t) const {
+  if (!enabled || keys.empty()) return 1.0f;
+  if (t <= keys.front().time) return keys.front().size;
+  for (std::size_t i = 1; i < keys.size(); ++i) {
+    if (t > keys[i].time) continue;
+    const SizeKey& a = keys[i - 1];
+    const SizeKey& b = keys[i];
+    const float span = b.time - a.time;
+    return a.size + (b.size - a.size) * (span > 0 ? (t - a.time) / span : 1.0f);
+  }
+  return keys.back().size;
+}
+
+void ParticleSizeOverLifetimeModule::Describe(Describer& d) {
+  d.Field("enabled", enabled);
+  d.Field("keys", keys);
+}
+
+void ParticleSubEmitterModule::Describe(Describer& d) {
+  d.Field("onCollision", onCollision);
+  d.Field("count", count);
+}
+
 void ParticleCollisionModule::Describe(Describer& d) {
   d.Field("enabled", enabled);
   d.Field("collidesWith", collidesWith);
@@ -101,7 +133,9 @@ ParticleSystem::ParticleSystem(const ParticleSystem& other)
       emission(other.emission),
       shape(other.shape),
       colorOverLifetime(other.colorOverLifetime),
-      collision(other.collision) {}
+      sizeOverLifetime(other.sizeOverLifetime),
+      collision(other.collision),
+      subEmitters(other.subEmitters) {}
 
 ParticleSystem::~ParticleSystem() {
   if (ParticleWorld* w = ParticleWorld::Active()) std::erase(w->systems_, Ref<ParticleSystem>(this));
@@ -146,6 +180,7 @@ void ParticleSystem::Clear() {
   ages_.clear();
   lifetimes_.clear();
   startColors_.clear();
+  startSizes_.clear();
 }
 
 void ParticleSystem::Emit(int count) {
@@ -179,13 +214,37 @@ void ParticleSystem::EmitOne() {
         break;
     }
   }
-  positions_.push_back(t->TransformPoint(localPos));
-  velocities_.push_back(t->TransformDirection(localDir) * main.startSpeed);
+  Push(t->TransformPoint(localPos), t->TransformDirection(localDir));
+}
+
+void ParticleSystem::EmitAt(const Vector3& position, const Vector3& normal, int count) {
+  const Vector3 n = normal.sqrMagnitude() > 1e-8f ? normal.normalized() : Vector3::up();
+  const bool all = shape.enabled && shape.shapeType == ParticleSystemShapeType::Sphere;
+  const float spread = std::sin(Mathf::Clamp(shape.angle, 0.0f, 90.0f) * Mathf::Deg2Rad);
+  for (int i = 0; i < count && particleCount() < main.maxParticles; ++i) {
+    Vector3 dir = all ? Random::onUnitSphere() : n + Random::insideUnitSphere() * spread;
+    if (dir.sqrMagnitude() < 1e-8f) dir = n;
+    Push(position, dir.normalized());
+  }
+}
+
+// Spreads take off at random no more than their share of a start value.
+namespace {
+float Spread(float value, float spread) {
+  return spread > 0.0f ? value * (1.0f - Mathf::Clamp01(spread) * Random::value()) : value;
+}
+}  // namespace
+
+void ParticleSystem::Push(const Vector3& position, const Vector3& direction) {
+  const float size = Spread(main.startSize, main.startSizeSpread);
+  positions_.push_back(position);
+  velocities_.push_back(direction * Spread(main.startSpeed, main.startSpeedSpread));
   startColors_.push_back(main.startColor);
   colors_.push_back(main.startColor);
-  sizes_.push_back(main.startSize);
+  startSizes_.push_back(size);
+  sizes_.push_back(size * sizeOverLifetime.Evaluate(0.0f));
   ages_.push_back(0.0f);
-  lifetimes_.push_back(std::max(1e-4f, main.startLifetime));
+  lifetimes_.push_back(std::max(1e-4f, Spread(main.startLifetime, main.startLifetimeSpread)));
 }
 
 void ParticleSystem::Remove(std::size_t i) {
@@ -198,6 +257,7 @@ void ParticleSystem::Remove(std::size_t i) {
     ages_[i] = ages_[last];
     lifetimes_[i] = lifetimes_[last];
     startColors_[i] = startColors_[last];
+    startSizes_[i] = startSizes_[last];
   }
   positions_.pop_back();
   velocities_.pop_back();
@@ -206,6 +266,7 @@ void ParticleSystem::Remove(std::size_t i) {
   ages_.pop_back();
   lifetimes_.pop_back();
   startColors_.pop_back();
+  startSizes_.pop_back();
 }
 
 void ParticleSystem::Simulate(float dt) {
@@ -259,8 +320,9 @@ void ParticleSystem::Simulate(float dt) {
   std::vector<Vector3> from;
   if (collision.enabled) from = positions_;
   const Vector3 fall = Physics::gravity * (main.gravityModifier * dt);
+  const float slow = main.drag > 0.0f ? 1.0f / (1.0f + main.drag * dt) : 1.0f;
   for (std::size_t i = 0; i < positions_.size(); ++i) {
-    velocities_[i] += fall;
+    velocities_[i] = (velocities_[i] + fall) * slow;
     positions_[i] += velocities_[i] * dt;
     ages_[i] += dt;
   }
@@ -271,7 +333,9 @@ void ParticleSystem::Simulate(float dt) {
       Remove(i);
       continue;
     }
-    colors_[i] = startColors_[i] * colorOverLifetime.Evaluate(ages_[i] / lifetimes_[i]);
+    const float t = ages_[i] / lifetimes_[i];
+    colors_[i] = startColors_[i] * colorOverLifetime.Evaluate(t);
+    if (sizeOverLifetime.enabled) sizes_[i] = startSizes_[i] * sizeOverLifetime.Evaluate(t);
   }
   if (!emitting_ && positions_.empty()) playing_ = false;
   SendCollisionMessages();
@@ -281,6 +345,8 @@ void ParticleSystem::Collide(float dt, std::vector<Vector3>& from) {
   std::vector<SegmentHit> hits;
   PhysicsWorld::Get().CastSegments(from, positions_, collision.collidesWith, collision.collidesWithTriggers, hits);
   GameObject* self = gameObject();
+  ParticleSystem* sub = subEmitters.onCollision.get();
+  if (sub == this) sub = nullptr;
   for (const SegmentHit& h : hits) {
     auto i = static_cast<std::size_t>(h.segment);
     Vector3 v = velocities_[i];
@@ -292,6 +358,7 @@ void ParticleSystem::Collide(float dt, std::vector<Vector3>& from) {
     positions_[i] = h.point + n * kSkin + velocities_[i] * ((1.0f - h.fraction) * dt);
     lifetimes_[i] -= collision.lifetimeLoss * main.startLifetime;
     if (collision.lifetimeLoss >= 1.0f) ages_[i] = lifetimes_[i];
+    if (sub && sub->isActiveAndEnabled()) sub->EmitAt(h.point + n * kSkin, n, subEmitters.count);
     GameObject* hitObject = h.collider ? h.collider->gameObject() : nullptr;
     if (collision.sendCollisionMessages && hitObject && hitObject != self &&
         std::find(touched_.begin(), touched_.end(), Ref<GameObject>(hitObject)) == touched_.end())
@@ -335,7 +402,9 @@ void ParticleSystem::Describe(Describer& d) {
   d.Field("emission", emission);
   d.Field("shape", shape);
   d.Field("colorOverLifetime", colorOverLifetime);
+  d.Field("sizeOverLifetime", sizeOverLifetime);
   d.Field("collision", collision);
+  d.Field("subEmitters", subEmitters);
   d.Operation("Play", &ParticleSystem::Play);
   d.Operation("Stop", &ParticleSystem::Stop);
   d.Operation("Clear", &ParticleSystem::Clear);

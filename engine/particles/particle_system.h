@@ -23,9 +23,17 @@ struct ParticleMainModule {
   float startLifetime = 5.0f;
   float startSpeed = 5.0f;
   float startSize = 1.0f;
+  // Shares (0..1) of the start lifetime, speed and size each particle may be
+  // short of, drawn at random: 0.5 gives sizes from half to the full size.
+  float startLifetimeSpread = 0.0f;
+  float startSpeedSpread = 0.0f;
+  float startSizeSpread = 0.0f;
   Color startColor = Color::white();
   // Times Physics-style gravity (0, -9.81, 0).
   float gravityModifier = 0.0f;
+  // Air drag on each particle: v <- v / (1 + drag * dt). Blasts fly out fast
+  // and slow; smoke drifts.
+  float drag = 0.0f;
   // The budget: emission stops at this count, and lowering it removes the excess.
   int32_t maxParticles = 1000;
   bool playOnAwake = true;
@@ -82,6 +90,32 @@ struct ParticleColorOverLifetimeModule {
   void Describe(Describer& d);
 };
 
+struct SizeKey {
+  float time = 0.0f;  // 0 at birth, 1 at death
+  float size = 1.0f;
+
+  void Describe(Describer& d);
+};
+
+// A factor on the start size across each particle's life, blended between keys.
+struct ParticleSizeOverLifetimeModule {
+  bool enabled = false;
+  std::vector<SizeKey> keys;
+
+  float Evaluate(float t) const;
+  void Describe(Describer& d);
+};
+
+// Another system that throws particles where this one's particles strike
+// (spray where water lands, sparks where bolts hit).
+struct ParticleSubEmitterModule {
+  Ref<ParticleSystem> onCollision;
+  // Particles per particle that strikes.
+  int32_t count = 2;
+
+  void Describe(Describer& d);
+};
+
 // Particles test their path against the physics world in one batch a step.
 struct ParticleCollisionModule {
   bool enabled = false;
@@ -112,13 +146,18 @@ class ParticleSystem final : public Behaviour {
   ParticleEmissionModule emission;
   ParticleShapeModule shape;
   ParticleColorOverLifetimeModule colorOverLifetime;
+  ParticleSizeOverLifetimeModule sizeOverLifetime;
   ParticleCollisionModule collision;
+  ParticleSubEmitterModule subEmitters;
 
   void Play();
   // Stops emitting; particles in the air live out their lives.
   void Stop();
   void Clear();
   void Emit(int count);
+  // Particles from a world point, off a surface with that normal: straight
+  // out along it, spread by the shape's angle (a sphere scatters them all round).
+  void EmitAt(const Vector3& position, const Vector3& normal, int count);
 
   bool isPlaying() const { return playing_; }
   bool isEmitting() const { return playing_ && emitting_; }
@@ -141,6 +180,7 @@ class ParticleSystem final : public Behaviour {
 
  private:
   void EmitOne();
+  void Push(const Vector3& position, const Vector3& direction);
   void Remove(std::size_t i);
   void Collide(float dt, std::vector<Vector3>& from);
   void SendCollisionMessages();
@@ -161,6 +201,7 @@ class ParticleSystem final : public Behaviour {
   std::vector<float> ages_;
   std::vector<float> lifetimes_;
   std::vector<Color> startColors_;
+  std::vector<float> startSizes_;
   std::vector<Ref<GameObject>> touched_;
 };
 

@@ -120,6 +120,56 @@ TEST_F(ParticleTest, BurstsGravityColourAndScaledTime) {
   EXPECT_FALSE(ps->isPlaying());
 }
 
+TEST_F(ParticleTest, SizesGrowOverLifeStartValuesSpreadAndDragSlows) {
+  ParticleSystem* ps = Jet({0, 0, 0}, Vector3::up());
+  ps->collision.enabled = false;
+  ps->main.startSize = 2;
+  ps->main.startSizeSpread = 0.5f;
+  ps->main.startLifetimeSpread = 0.5f;
+  ps->main.startSpeedSpread = 0.5f;
+  ps->main.startLifetime = 2;
+  ps->main.drag = 2;
+  ps->sizeOverLifetime.enabled = true;
+  ps->sizeOverLifetime.keys = {{0, 0.5f}, {1, 3}};
+  engine.RunFrames(3);
+  ASSERT_GT(ps->particleCount(), 20);
+  float smallest = 10, largest = 0;
+  for (float s : ps->sizes()) smallest = std::min(smallest, s), largest = std::max(largest, s);
+  // Half of a start size of 1 to 2, a few frames into a growth to three times.
+  EXPECT_GE(smallest, 0.49f);
+  EXPECT_LE(largest, 1.2f);
+  EXPECT_GT(largest - smallest, 0.3f) << "the sizes do not spread";
+  ps->Stop();
+  engine.RunFrames(30);
+  // Slowed from at most 20 by the drag, grown from their start size.
+  for (const Vector3& v : ps->velocities()) EXPECT_LT(v.magnitude(), 20.0f * 0.4f);
+  for (float s : ps->sizes()) EXPECT_GT(s, 1.0f);
+}
+
+TEST_F(ParticleTest, ASubEmitterThrowsParticlesFromWhereParticlesStrike) {
+  GameObject* wall = GameObject::Create("Wall");
+  wall->transform()->SetPosition({0, 0, 10});
+  wall->AddComponent<BoxCollider>()->SetSize({10, 10, 1});
+  GameObject* sprayObject = GameObject::Create("Spray");
+  auto* spray = sprayObject->AddComponent<ParticleSystem>();
+  spray->main.playOnAwake = false;
+  spray->emission.rateOverTime = 0;
+  spray->main.startSpeed = 3;
+  spray->main.startLifetime = 0.1f;
+  spray->shape.angle = 30;
+  ParticleSystem* jet = Jet({0, 0, 0}, Vector3::forward());
+  jet->collision.lifetimeLoss = 1;
+  jet->subEmitters.onCollision = spray;
+  jet->subEmitters.count = 3;
+  engine.RunFrames(40);
+  ASSERT_GT(spray->particleCount(), 10);
+  for (std::size_t i = 0; i < spray->positions().size(); ++i) {
+    // Off the wall's near face, coming back toward the jet.
+    EXPECT_NEAR(spray->positions()[i].z, 9.5f, 0.4f);
+    EXPECT_LT(spray->velocities()[i].z, 0.0f);
+  }
+}
+
 TEST_F(ParticleTest, HitsAreReportedOncePerTouchedObjectPerStepToBothSides) {
   GameObject* fire = GameObject::Create("Fire");
   fire->transform()->SetPosition({0, 0, 10});
