@@ -2,14 +2,20 @@
 
 #include <string>
 
+#include "content/assets/asset_library.h"
 #include "content/effects/bursts.h"
 #include "content/frontend/skins/robot_roster.h"
+#include "content/models/soldier.h"
 #include "content/robot/robot_animation.h"
 #include "content/robot/robot_skeleton.h"
 #include "engine/animation/animator.h"
 #include "engine/packages/animal_ai.h"
 #include "engine/packages/camera_effects.h"
+#include "engine/core/time.h"
+#include "engine/input/input.h"
+#include "engine/math/mathf.h"
 #include "engine/physics/collider.h"
+#include "engine/physics/joint.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/packages/minimap.h"
 #include "engine/render/camera.h"
@@ -17,6 +23,7 @@
 #include "engine/render/mesh.h"
 #include "engine/render/renderer.h"
 #include "engine/particles/particle_system.h"
+#include "game/audio/sound_manager.h"
 #include "game/effects/effect_events.h"
 #include "game/hero/hero_camera.h"
 #include "game/layers.h"
@@ -72,10 +79,13 @@ Transform* Bone(Transform* parent, const char* name, Vector3 local, Quaternion r
 }
 
 // The shape of one limb in the ragdoll.
+// A trigger while the animation moves the limb (the ragdoll makes it solid),
+// so the robot's own shots leave its hand freely.
 void LimbShape(Transform* bone, Vector3 size, Vector3 centre) {
   auto* box = bone->gameObject()->AddComponent<BoxCollider>();
   box->SetSize(size);
   box->SetCenter(centre);
+  box->SetIsTrigger(true);
 }
 
 void Hitbox(Transform* parent, Vector3 position, float radius) {
@@ -99,12 +109,39 @@ Transform* BodyFrame(Transform* hips) {
 
 struct Skeleton {
   Transform* hips;
+  Transform* spine;
   Transform* chest;
   Transform* head;
+  Transform* upperArm[2];
+  Transform* lowerArm[2];
+  Transform* upperLeg[2];
+  Transform* lowerLeg[2];
   Transform* leftHand;
   Transform* rightHand;
   Transform* rightUpperLeg;
+  // The blaster's two muzzles on the left forearm.
+  Transform* blaster[2];
 };
+
+// The blaster strapped along the outside of the left forearm: two barrels
+// reaching past the fist, their muzzles looking along the forearm.
+void Blaster(Transform* lower, Skeleton& s) {
+  const Palette& c = Colours();
+  GameObject* mount = GameObject::Create("Blaster", lower);
+  mount->layer = kRagdollLayer;
+  mount->transform()->SetLocalPosition({-0.1f, -0.17f, 0.02f});
+  Box(mount->transform(), "BlasterBody", {0.09f, 0.26f, 0.14f}, c.frame, {0, 0, 0});
+  Box(mount->transform(), "BlasterCell", {0.04f, 0.12f, 0.08f}, c.visor, {-0.05f, 0.02f, 0});
+  for (int b = 0; b < 2; ++b) {
+    const float z = b == 0 ? -0.035f : 0.035f;
+    Part(mount->transform(), b == 0 ? "BarrelBack" : "BarrelFront", Mesh::CreateCylinder(0.025f, 0.3f, 8), c.steel,
+         {0, -0.26f, z});
+    Transform* muzzle = Bone(mount->transform(), b == 0 ? "BlasterMuzzleBack" : "BlasterMuzzleFront", {0, -0.42f, z},
+                             Quaternion::Euler(90, 0, 0));
+    s.blaster[b] = muzzle;
+  }
+  Box(mount->transform(), "BlasterTip", {0.08f, 0.04f, 0.12f}, c.accent, {0, -0.4f, 0});
+}
 
 void BuildArm(Transform* chest, float side, Skeleton& s) {
   const Palette& c = Colours();
@@ -121,6 +158,9 @@ void BuildArm(Transform* chest, float side, Skeleton& s) {
   LimbShape(lower, {0.15f, 0.3f, 0.15f}, {0, -0.15f, 0});
   Hitbox(hand, {0, -0.07f, 0}, 0.11f);
   (side < 0 ? s.leftHand : s.rightHand) = hand;
+  s.upperArm[side < 0 ? 0 : 1] = upper;
+  s.lowerArm[side < 0 ? 0 : 1] = lower;
+  if (side < 0) Blaster(lower, s);
 }
 
 void BuildLeg(Transform* hips, float side, Skeleton& s) {
@@ -140,6 +180,8 @@ void BuildLeg(Transform* hips, float side, Skeleton& s) {
   LimbShape(foot, {0.17f, 0.1f, 0.3f}, {0, -0.02f, 0.06f});
   Hitbox(foot, {0, 0, 0.12f}, 0.12f);
   if (side > 0) s.rightUpperLeg = upper;
+  s.upperLeg[side < 0 ? 0 : 1] = upper;
+  s.lowerLeg[side < 0 ? 0 : 1] = lower;
 }
 
 Skeleton BuildBody(Transform* root) {
@@ -151,6 +193,7 @@ Skeleton BuildBody(Transform* root) {
   Box(hipsParts, "Belt", {0.46f, 0.07f, 0.3f}, c.accent, {0, 0.08f, 0});
   const Quaternion unbind = Quaternion::Inverse(RobotHipsBind());
   Transform* spine = Bone(s.hips, "Spine", unbind * Vector3(0, 0.12f, 0), unbind);
+  s.spine = spine;
   s.chest = Bone(spine, "Chest", {0, 0.22f, 0});
   Transform* neck = Bone(s.chest, "Neck", {0, 0.34f, 0});
   s.head = Bone(neck, "head", {0, 0.1f, 0});
@@ -214,12 +257,14 @@ void RifleParts(Transform* t) {
   Box(t, "Stock", {0.07f, 0.12f, 0.25f}, c.frame, {0, 0, -0.22f});
   Box(t, "Scope", {0.05f, 0.05f, 0.18f}, c.visor, {0, 0.12f, 0.15f});
   Box(t, "Magazine", {0.05f, 0.14f, 0.07f}, c.accent, {0, -0.08f, 0.12f});
+  Bone(t, "Muzzle", {0, 0.06f, 0.82f});
 }
 
 void PistolParts(Transform* t) {
   const Palette& c = Colours();
   Box(t, "Slide", {0.05f, 0.06f, 0.22f}, c.steel, {0, 0.06f, 0.07f});
   Box(t, "Handle", {0.045f, 0.13f, 0.06f}, c.frame, {0, -0.02f, 0}, {-15, 0, 0});
+  Bone(t, "Muzzle", {0, 0.06f, 0.19f});
 }
 
 void ShowRenderers(GameObject* model, bool show) {
@@ -309,6 +354,54 @@ void PowerMoveEffects(GameObject* robot, const Skeleton& s) {
   events->damageWindow = sphere;
 }
 
+// One body per limb, kinematic while the animation drives them, joined to the
+// body above: the spine and the neck, shoulders and hips as ball-sockets,
+// elbows and knees as hinges. The hips' body is the root bone's.
+void RagdollJoints(const Skeleton& s, Rigidbody* hips) {
+  auto body = [](Transform* bone, float mass) {
+    auto* rb = bone->gameObject()->AddComponent<Rigidbody>();
+    rb->SetMass(mass);
+    rb->SetIsKinematic(true);
+    rb->angularDrag = 0.5f;
+    return rb;
+  };
+  auto socket = [](Rigidbody* rb, Rigidbody* to, Vector3 axis, Vector3 swingAxis, float swing1, float swing2,
+                   float twist) {
+    auto* j = rb->gameObject()->AddComponent<BallSocketJoint>();
+    j->connectedBody = to;
+    j->axis = axis;
+    j->SetSwingAxis(swingAxis);
+    j->swingLimit1 = swing1;
+    j->swingLimit2 = swing2;
+    j->twistLimit = twist;
+  };
+  auto hinge = [](Rigidbody* rb, Rigidbody* to, float lo, float hi) {
+    auto* j = rb->gameObject()->AddComponent<HingeJoint>();
+    j->connectedBody = to;
+    j->axis = {1, 0, 0};
+    j->useLimits = true;
+    j->minAngle = lo;
+    j->maxAngle = hi;
+  };
+  Rigidbody* chest = body(s.chest, 2.5f);
+  // The spine bends where it leaves the hips; its shape rides with them.
+  socket(chest, hips, {0, 1, 0}, {1, 0, 0}, 30, 25, 20);
+  Rigidbody* head = body(s.head, 0.8f);
+  socket(head, chest, {0, 1, 0}, {1, 0, 0}, 40, 30, 35);
+  for (int side = 0; side < 2; ++side) {
+    Rigidbody* upperArm = body(s.upperArm[side], 0.7f);
+    socket(upperArm, chest, {0, -1, 0}, {1, 0, 0}, 80, 70, 40);
+    Rigidbody* lowerArm = body(s.lowerArm[side], 0.6f);
+    // The forearm folds forward up to a right angle and a half, never back.
+    hinge(lowerArm, upperArm, -135, 0);
+    Rigidbody* upperLeg = body(s.upperLeg[side], 1.2f);
+    socket(upperLeg, hips, {0, -1, 0}, {1, 0, 0}, 70, 45, 30);
+    Rigidbody* lowerLeg = body(s.lowerLeg[side], 0.9f);
+    // The knee folds backward only.
+    hinge(lowerLeg, upperLeg, 0, 135);
+  }
+}
+
 }  // namespace
 
 GameObject* BuildRobotFigure(Transform* parent) {
@@ -321,6 +414,80 @@ GameObject* BuildRobotFigure(Transform* parent) {
   // Stands on the stage: the controller leaves the idle only for the air.
   animator->SetBool("Grounded", true);
   return figure;
+}
+
+RobotGunHand* RobotGunHand::On(GameObject* robot) { return robot ? robot->GetComponent<RobotGunHand>() : nullptr; }
+
+Transform* RobotGunHand::ActiveMuzzle(int i) const {
+  // The gun the robot holds: its rifle or pistol when drawn, else the blaster.
+  auto drawn = [](const Ref<GameObject>& model) {
+    if (!model || !model->activeInHierarchy()) return false;
+    const Renderer* r = model->GetComponentInChildren<Renderer>();
+    return r && r->enabled;
+  };
+  if (drawn(rifle) && rifleMuzzle) return rifleMuzzle.get();
+  if (drawn(pistol) && pistolMuzzle) return pistolMuzzle.get();
+  if (i < 0 || static_cast<std::size_t>(i) >= blaster.size()) return nullptr;
+  return blaster[static_cast<std::size_t>(i)].get();
+}
+
+bool RobotGunHand::blasterInUse() const {
+  Transform* m = ActiveMuzzle(0);
+  return m && !blaster.empty() && m == blaster.front().get();
+}
+
+void RobotGunHand::Update() {
+  Animator* a = animator.get();
+  if (!a || !a->enabled()) return;
+  const int layer = a->GetLayerIndex(kLayer);
+  if (layer <= 0) return;
+  // The left arm comes up to aim the blaster while the trigger is held.
+  const bool aiming = Input::GetButton("Fire") && blasterInUse();
+  const float w = Mathf::MoveTowards(a->GetLayerWeight(layer), aiming ? 1.0f : 0.0f, Time::deltaTime * 6.0f);
+  a->SetLayerWeight(layer, w);
+}
+
+void RobotGunHand::LateUpdate() {
+  for (std::size_t i = 0; i < spawns.size(); ++i) {
+    Transform* spawn = spawns[i].get();
+    Transform* muzzle = ActiveMuzzle(static_cast<int>(i));
+    if (!spawn || !muzzle) continue;
+    spawn->SetPositionAndRotation(muzzle->position(), muzzle->rotation());
+  }
+}
+
+void RobotGunHand::Describe(Describer& d) {
+  Behaviour::Describe(d);
+  d.Field("blaster", blaster);
+  d.Field("rifle", rifle);
+  d.Field("rifleMuzzle", rifleMuzzle);
+  d.Field("pistol", pistol);
+  d.Field("pistolMuzzle", pistolMuzzle);
+  d.Field("spawns", spawns);
+  d.Field("animator", animator);
+  d.Property("blasterInUse", &RobotGunHand::blasterInUse);
+}
+
+void RobotSounds::FootStep(int foot) {
+  AudioSource* s = steps.get();
+  if (!s) return;
+  // A heavy tread, each foot a little different.
+  s->SetPitch(stepPitch * (foot % 2 ? 1.03f : 0.97f));
+  s->PlayOneShot(AssetLibrary::FindSound(FootstepSoundUnder(transform()->position())), stepVolume);
+}
+
+void RobotSounds::WeaponSound(std::string clip) {
+  if (AudioSource* s = gear.get()) s->PlayOneShot(AssetLibrary::FindSound(clip));
+}
+
+void RobotSounds::Describe(Describer& d) {
+  Behaviour::Describe(d);
+  d.Field("steps", steps);
+  d.Field("gear", gear);
+  d.Field("stepVolume", stepVolume);
+  d.Field("stepPitch", stepPitch);
+  d.Operation("FootStep", &RobotSounds::FootStep);
+  d.Operation("WeaponSound", &RobotSounds::WeaponSound);
 }
 
 GameObject* BuildRobot(Scene& scene, const Vector3& position, WeaponState weapon, Transform* cameraRig) {
@@ -343,6 +510,7 @@ GameObject* BuildRobot(Scene& scene, const Vector3& position, WeaponState weapon
   auto* hipsBody = s.hips->gameObject()->AddComponent<Rigidbody>();
   hipsBody->SetMass(3.0f);
   hipsBody->SetIsKinematic(true);
+  RagdollJoints(s, hipsBody);
 
   // Its own object, not a child: the form switch moves and shows it while the
   // robot is away.
@@ -377,6 +545,26 @@ GameObject* BuildRobot(Scene& scene, const Vector3& position, WeaponState weapon
   ctrl->wallRunLayers = notOwnParts & ~(1 << kPlayerLayer);
 
   PowerMoveEffects(robot, s);
+  auto* gunHand = robot->AddComponent<RobotGunHand>();
+  gunHand->blaster = {s.blaster[0], s.blaster[1]};
+  gunHand->rifle = ctrl->weapons.rifle_Hand;
+  gunHand->rifleMuzzle = ctrl->weapons.rifle_Hand->transform()->Find("Muzzle");
+  gunHand->pistol = ctrl->weapons.pistol_Hand;
+  gunHand->pistolMuzzle = ctrl->weapons.pistol_Hand->transform()->Find("Muzzle");
+  gunHand->animator = animator;
+  auto* sounds = robot->AddComponent<RobotSounds>();
+  for (const char* name : {"Steps", "Gear"}) {
+    GameObject* go = GameObject::Create(name, robot->transform());
+    go->layer = kPlayerLayer;
+    go->transform()->SetLocalPosition({0, name[0] == 'S' ? 0.1f : 1.2f, 0});
+    auto* source = go->AddComponent<AudioSource>();
+    source->playOnAwake = false;
+    source->spatialBlend = 1.0f;
+    source->minDistance = 8.0f;
+    source->maxDistance = 60.0f;
+    go->AddComponent<Volume>()->sound = true;
+    (name[0] == 'S' ? sounds->steps : sounds->gear) = source;
+  }
   robot->AddComponent<PlayerHealth>();
   auto* shooter = robot->AddComponent<Shooter>();
   shooter->leftHandTarget = ctrl->weapons.rifle_Hand->transform();

@@ -1,5 +1,10 @@
 #pragma once
 
+#include <string>
+#include <vector>
+
+#include "engine/animation/animator.h"
+#include "engine/audio/audio_source.h"
 #include "engine/core/game_object.h"
 #include "engine/core/scene.h"
 #include "engine/math/vector3.h"
@@ -24,5 +29,47 @@ GameObject* BuildRobot(Scene& scene, const Vector3& position, WeaponState weapon
 // The robot's figure alone under parent, standing idle with its weapons
 // holstered: no body, camera or controller (the robot selection's stage).
 GameObject* BuildRobotFigure(Transform* parent);
+
+// Where the robot's gun fires from: the rifle's or the pistol's muzzle while
+// that weapon is drawn, otherwise the blaster on its left forearm, whose arm
+// comes up to aim while Fire is held. The gun's spawn points are kept on the
+// muzzle in use each frame.
+class RobotGunHand final : public Behaviour {
+ public:
+  static constexpr const char* kLayer = "GunArm";
+
+  std::vector<Ref<Transform>> blaster;
+  Ref<GameObject> rifle;
+  Ref<Transform> rifleMuzzle;
+  Ref<GameObject> pistol;
+  Ref<Transform> pistolMuzzle;
+  // The gun's spawn points (the weapons' builder hands them over).
+  std::vector<Ref<Transform>> spawns;
+  Ref<Animator> animator;
+
+  static RobotGunHand* On(GameObject* robot);
+  // The i-th muzzle of the gun in use.
+  Transform* ActiveMuzzle(int i) const;
+  bool blasterInUse() const;
+
+  void Update() override;
+  void LateUpdate() override;
+  void Describe(Describer& d) override;
+};
+
+// The robot's own sounds from its clips' events: footsteps by what is under
+// them, and each weapon's swing or shot.
+class RobotSounds final : public Behaviour {
+ public:
+  Ref<AudioSource> steps;
+  Ref<AudioSource> gear;
+  float stepVolume = 0.9f;
+  float stepPitch = 0.85f;
+
+  void FootStep(int foot);
+  // The event names its sound ("sword_swing", "shot_rifle", ...).
+  void WeaponSound(std::string clip);
+  void Describe(Describer& d) override;
+};
 
 }  // namespace ironshift

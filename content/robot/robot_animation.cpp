@@ -103,13 +103,19 @@ std::shared_ptr<AnimationClip> Gait(const std::string& name, float period, float
     p.Down(bob);
     return p;
   };
-  return MakeClip(name, period, true,
-                  {{0.0f, contact(1)},
-                   {period * 0.25f, passing(-1)},
-                   {period * 0.5f, contact(-1)},
-                   {period * 0.75f, passing(1)},
-                   {period, contact(1)}},
-                  travel);
+  auto clip = MakeClip(name, period, true,
+                       {{0.0f, contact(1)},
+                        {period * 0.25f, passing(-1)},
+                        {period * 0.5f, contact(-1)},
+                        {period * 0.75f, passing(1)},
+                        {period, contact(1)}},
+                       travel);
+  // A tread on the ground at each contact (not on a wall).
+  if (roll == 0.0f) {
+    clip->AddEvent(0.01f, "FootStep", Value(0));
+    clip->AddEvent(period * 0.5f + 0.01f, "FootStep", Value(1));
+  }
+  return clip;
 }
 
 std::shared_ptr<AnimationClip> Strafe(const std::string& name, float side, float period, Vector3 travel) {
@@ -121,7 +127,10 @@ std::shared_ptr<AnimationClip> Strafe(const std::string& name, float side, float
     p.Down(s > 0 ? -0.03f : 0.0f);
     return p;
   };
-  return MakeClip(name, period, true, {{0, step(1)}, {period * 0.5f, step(-1)}, {period, step(1)}}, travel);
+  auto clip = MakeClip(name, period, true, {{0, step(1)}, {period * 0.5f, step(-1)}, {period, step(1)}}, travel);
+  clip->AddEvent(0.01f, "FootStep", Value(0));
+  clip->AddEvent(period * 0.5f + 0.01f, "FootStep", Value(1));
+  return clip;
 }
 
 std::shared_ptr<AnimationClip> Idle(const std::string& name, const Pose& base) {
@@ -139,9 +148,11 @@ Pose Relaxed() {
 // A strike: wind-up, hit, recover, travelling `reach` forward.
 std::shared_ptr<AnimationClip> Strike(const std::string& name, float length, const Pose& windUp, const Pose& hit,
                                       float reach) {
-  return MakeClip(name, length, false,
-                  {{0, Guard()}, {length * 0.25f, windUp}, {length * 0.5f, hit}, {length, Guard()}},
-                  Vector3(0, 0, reach));
+  auto clip = MakeClip(name, length, false,
+                       {{0, Guard()}, {length * 0.25f, windUp}, {length * 0.5f, hit}, {length, Guard()}},
+                       Vector3(0, 0, reach));
+  clip->AddEvent(length * 0.38f, "WeaponSound", Value(std::string("swing")));
+  return clip;
 }
 
 // Sword work: the sword sits in the right hand.
@@ -155,9 +166,11 @@ std::shared_ptr<AnimationClip> Slash(const std::string& name, float length, Vect
   wind.R("RightUpperArm", fromArm.x, fromArm.y, fromArm.z).R("Chest", 0, -twist, 0);
   cut.R("RightUpperArm", toArm.x, toArm.y, toArm.z).R("RightLowerArm", -10).R("Chest", 10, twist, 0);
   cut.R("LeftUpperLeg", -25).R("RightUpperLeg", 15).R("LeftLowerLeg", 25).Down(-0.08f);
-  return MakeClip(name, length, false,
-                  {{0, SwordReady()}, {length * 0.3f, wind}, {length * 0.55f, cut}, {length, SwordReady()}},
-                  Vector3(0, 0, reach));
+  auto clip = MakeClip(name, length, false,
+                       {{0, SwordReady()}, {length * 0.3f, wind}, {length * 0.55f, cut}, {length, SwordReady()}},
+                       Vector3(0, 0, reach));
+  clip->AddEvent(length * 0.4f, "WeaponSound", Value(std::string("sword_swing")));
+  return clip;
 }
 
 // Root-motion factor of the hero: clip travel is divided by it.
@@ -187,6 +200,17 @@ void AddIKLayers(AnimatorController& c) {
   auto& aim = c.AddLayer("Aim");
   aim.SetIKPass(true).SetDefaultWeight(1.0f).SetMask(AvatarMask().Add("Neck").Add("head"));
   aim.stateMachine().AddState("AimIK");
+}
+
+// Over the rest of the body, the left arm raised to aim the blaster on its
+// forearm; its weight is the gun hand's.
+void AddGunArmLayer(AnimatorController& c) {
+  auto& arm = c.AddLayer("GunArm");
+  arm.SetDefaultWeight(0.0f).SetMask(AvatarMask().Add("LeftUpperArm").Add("LeftLowerArm").Add("LeftHand"));
+  Pose aim = Pose().R("LeftUpperArm", -88, 8, 6).R("LeftLowerArm", -4).R("LeftHand", 0, 0, 0);
+  Pose kick = aim;
+  kick.R("LeftUpperArm", -92, 8, 6);
+  arm.stateMachine().AddState("GunAim", MakeClip("GunAim", 0.2f, true, {{0, aim}, {0.05f, kick}, {0.2f, aim}}));
 }
 
 std::shared_ptr<AnimatorController> BuildBase() {
@@ -400,6 +424,9 @@ std::shared_ptr<AnimatorController> BuildBase() {
     Pose recoil = pose;
     recoil.rot["Chest"] = recoil.rot["Chest"] + Vector3(-4, 0, 0);
     auto clip = MakeClip(std::string(weapon) + "Shoot", 0.5f, true, {{0, pose}, {0.1f, recoil}, {0.5f, pose}});
+    const std::string sound = std::string(weapon) == "Bow" ? "bow_release" : std::string(weapon) == "Rifle" ? "shot_rifle"
+                                                                                                           : "shot_pistol";
+    clip->AddEvent(0.02f, "WeaponSound", Value(sound));
     auto& shoot = sm.AddState(std::string(weapon) + "Shoot", clip).SetTag("Shoot");
     move.AddTransition(shoot).When("Attack1").When(weapon).Duration(0.1f);
     shoot.AddTransition(move).WhenNot("Attack1").Duration(0.15f);
@@ -463,6 +490,7 @@ std::shared_ptr<AnimatorController> BuildBase() {
 
   sm.SetDefaultState(move);
   AddIKLayers(*c);
+  AddGunArmLayer(*c);
   return c;
 }
 
@@ -522,6 +550,7 @@ std::shared_ptr<AnimatorController> BuildFly() {
   auto& flight = sm.AddState("FlyTree", tree);
   takeOff.AddTransition(flight).ExitTime(0.9f).Duration(0.3f);
   sm.SetDefaultState(takeOff);
+  AddGunArmLayer(*c);
   return c;
 }
 

@@ -241,6 +241,27 @@ bool Joint::isJoined() const {
   return joints && joints->ConstraintOf(this) != nullptr;
 }
 
+float Joint::separation() const {
+  const physics_detail::Joints* joints = physics_detail::Joints::Find();
+  btTypedConstraint* c = joints ? joints->ConstraintOf(this) : nullptr;
+  if (!c) return 0.0f;
+  btTransform frameA, frameB;
+  if (auto* hinge = dynamic_cast<btHingeConstraint*>(c)) {
+    frameA = hinge->getAFrame();
+    frameB = hinge->getBFrame();
+  } else if (auto* cone = dynamic_cast<btConeTwistConstraint*>(c)) {
+    frameA = cone->getAFrame();
+    frameB = cone->getBFrame();
+  } else {
+    return 0.0f;
+  }
+  // A joint to the world holds its body to where it was: frame B is in world space.
+  const bool toWorld = &c->getRigidBodyB() == &btTypedConstraint::getFixedBody();
+  const btVector3 a = c->getRigidBodyA().getWorldTransform() * frameA.getOrigin();
+  const btVector3 b = toWorld ? frameB.getOrigin() : c->getRigidBodyB().getWorldTransform() * frameB.getOrigin();
+  return (a - b).length();
+}
+
 void Joint::Describe(Describer& d) {
   Behaviour::Describe(d);
   d.Field("connectedBody", connectedBody);
@@ -248,6 +269,7 @@ void Joint::Describe(Describer& d) {
   d.Field("axis", axis);
   d.Field("enableCollision", enableCollision);
   d.Property("isJoined", &Joint::isJoined);
+  d.Property("separation", &Joint::separation);
 }
 
 void BallSocketJoint::SetSwingAxis(const Vector3& v) { secondaryAxis_ = v; }

@@ -37,6 +37,9 @@ class Joint : public Behaviour {
 
   // Joined in the physics world now.
   bool isJoined() const;
+  // How far apart the two bodies' anchors have come (0 for a joint that
+  // holds perfectly, or one not joined).
+  float separation() const;
 
   void OnEnable() override;
   void OnDisable() override;

@@ -492,12 +492,13 @@ TEST_F(HeroTest, CameraStartsAtFiveZoomsWithinLimitsAndPullsInBehindWalls) {
 
 TEST_F(HeroTest, ALimbWithItsOwnBodyIsNotDraggedByTheRobotFollowingTheHips) {
   MakeLandedRobot();
-  // A jointed ragdoll gives limbs bodies of their own; they ride the animation
-  // until the fall, like the hips.
+  // The jointed ragdoll gives limbs bodies of their own; they ride the
+  // animation until the fall, like the hips.
   Transform* shin = robot->transform()->Find("Hips/RightUpperLeg/RightLowerLeg");
   ASSERT_NE(shin, nullptr);
-  auto* shinBody = shin->gameObject()->AddComponent<Rigidbody>();
-  shinBody->SetIsKinematic(true);
+  auto* shinBody = shin->gameObject()->GetComponent<Rigidbody>();
+  ASSERT_NE(shinBody, nullptr);
+  EXPECT_TRUE(shinBody->isKinematic());
   ctrl->startRagdoll = true;
   engine.Frame();
   ASSERT_EQ(ctrl->baseState, BaseState::PhysX);
