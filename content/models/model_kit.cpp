@@ -1,5 +1,7 @@
 #include "content/models/model_kit.h"
 
+#include "engine/storage/settings_store.h"
+
 #include <algorithm>
 #include <array>
 #include <functional>
@@ -237,6 +239,11 @@ void PropSpin::Describe(Describer& d) {
   d.Field("speed", speed);
   d.Field("spinUp", spinUp);
   d.Property("currentSpeed", &PropSpin::currentSpeed);
+}
+
+float SavedSoundVolume() {
+  // A new player's, as Volume stores it.
+  return SettingsStore::HasKey("Sound") ? std::clamp(SettingsStore::GetFloat("Sound", 0.5f), 0.0f, 1.0f) : 0.5f;
 }
 
 }  // namespace ironshift

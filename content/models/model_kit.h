@@ -70,6 +70,10 @@ GameObject* AddSolid(Transform* parent, const std::string& name, const std::shar
 // An empty child to hang parts on.
 Transform* AddPivot(Transform* parent, const std::string& name, Vector3 position = {}, Vector3 euler = {});
 
+// The player's saved volume for sound effects (0..1), as a Volume reads it:
+// for sources whose behaviour sets their loudness itself.
+float SavedSoundVolume();
+
 // Colours the models share.
 namespace model_colors {
 inline const Color kFrame{0.16f, 0.17f, 0.19f, 1.0f};

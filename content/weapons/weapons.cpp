@@ -3,11 +3,16 @@
 #include "content/assets/asset_library.h"
 #include "content/assets/scene_kit.h"
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <string_view>
 
 #include "content/city/city.h"
+#include "content/effects/effects.h"
+#include "content/models/machines.h"
+#include "content/models/model_kit.h"
+#include "content/robot/robot.h"
 #include "content/forms/hold_button.h"
 #include "content/hud/hud_behaviours.h"
 #include "engine/animation/animation_clip.h"
@@ -46,8 +51,10 @@ namespace ironshift {
 namespace {
 
 constexpr float kPi = 3.14159265f;
-constexpr float kBulletSpeed = 4000.0f;
-constexpr float kMissileSpeed = 2500.0f;
+// The push a projectile gets for one physics step: a bolt flies about 180
+// units a second, a missile (four times its weight) 45, so both are seen on
+// their way.
+constexpr float kBulletSpeed = 450.0f;
 constexpr int32_t kFireParticles = 100;
 
 GameObject* FindRoot(Scene& scene, std::string_view name) {
@@ -90,55 +97,68 @@ ParticleSystem* Particles(GameObject* go, float rate, float lifetime, float spee
   return ps;
 }
 
-// A glowing bolt that damages what it strikes and goes.
+// A glowing bolt that damages what it strikes and goes: a tracer streak
+// behind its head, slow enough to be followed down a street.
 GameObject* BoltTemplate() {
   GameObject* bolt = GameObject::CreateTemplate("Bolt");
+  // Bolts leave the two barrels side by side: they must not strike each other.
+  // What they strike is found by the path they fly (the projectile's sweep),
+  // which passes over this layer.
+  bolt->layer = GameLayers::kIgnoreRaycast;
   Rigidbody* body = bolt->AddComponent<Rigidbody>();
   body->useGravity = false;
   body->SetMass(0.05f);
-  bolt->AddComponent<SphereCollider>()->SetRadius(0.15f);
-  Model(bolt, PrimitiveType::Capsule, {0.12f, 0.12f, 0.5f}, Glow("BoltGlow", Color(1.0f, 0.85f, 0.3f, 1.0f)));
+  SphereCollider* sphere = bolt->AddComponent<SphereCollider>();
+  sphere->SetRadius(0.15f);
+  sphere->SetIsTrigger(true);
+  GameObject* streak = AddSolid(bolt->transform(), "Model",
+                                PartMesh().Box({0, 0, -1.1f}, {0.07f, 0.07f, 2.2f}, model_colors::kWhite).Build("BoltCore"),
+                                ModelGlow("BoltCore", Color(1.0f, 0.95f, 0.6f, 1.0f)));
+  streak->GetComponent<MeshRenderer>()->castShadows = false;
+  auto halo = Material::Create("BoltHalo", "Unlit");
+  halo->color = Color(1.0f, 0.6f, 0.15f, 0.35f);
+  halo->SetTransparent(true);
+  AddSolid(bolt->transform(), "Halo", PartMesh().Box({0, 0, -0.8f}, {0.2f, 0.2f, 1.6f}, model_colors::kWhite).Build("BoltHalo"),
+           halo)
+      ->GetComponent<MeshRenderer>()
+      ->castShadows = false;
   OnParticleBulletCollision* hit = bolt->AddComponent<OnParticleBulletCollision>();
   // Thirty bolts a second from the two muzzles: a soldier falls to a short burst.
   hit->damage = 4;
   hit->ignoreTag = "Player";
+  hit->impactEffect = ImpactTemplate("BoltImpact", Color(1.0f, 0.8f, 0.35f, 1.0f), "impact_concrete", 1.0f);
+  hit->impactEffect->AddComponent<RaisesAlarm>();
+  bolt->AddComponent<RaisesAlarm>();
   bolt->AddComponent<TimedDestroy>()->lifetime = 3.0f;
   return bolt;
 }
 
-GameObject* ExplosionTemplate(const std::string& name, Color color, const char* clip) {
-  GameObject* boom = GameObject::CreateTemplate(name);
-  ParticleSystem* ps = Particles(boom, 0.0f, 0.8f, 6.0f, 1.2f, color, true);
-  ps->main.looping = false;
-  ps->main.duration = 1.0f;
-  ps->emission.bursts.push_back({0.0f, 40});
-  ps->shape.shapeType = ParticleSystemShapeType::Sphere;
-  AudioSource* sound = boom->AddComponent<AudioSource>();
-  sound->SetClip(AssetLibrary::FindSound(clip));
-  sound->playOnAwake = true;
-  sound->spatialBlend = 1.0f;
-  sound->minDistance = 8.0f;
-  boom->AddComponent<TimedDestroy>()->lifetime = 2.5f;
-  return boom;
-}
-
-// A missile with a smoke trail; its impact is the level manager's MissileImpact.
+// A missile with a smoke trail that hangs in the air behind it; its impact is
+// the level manager's MissileImpact.
 GameObject* MissileTemplate() {
   GameObject* missile = GameObject::CreateTemplate("Missile");
+  missile->layer = GameLayers::kIgnoreRaycast;
   Rigidbody* body = missile->AddComponent<Rigidbody>();
   body->useGravity = false;
   body->SetMass(0.2f);
-  missile->AddComponent<CapsuleCollider>()->SetRadius(0.2f);
-  Model(missile, PrimitiveType::Cylinder, {0.25f, 0.6f, 0.25f}, Glow("MissileBody", Color(0.8f, 0.8f, 0.85f, 1.0f)));
-  GameObject* smoke = GameObject::Create("Smoke", missile->transform());
-  smoke->transform()->SetLocalPosition({0, 0, -0.6f});
-  smoke->transform()->SetLocalEulerAngles({0, 180, 0});
-  ParticleSystem* trail = Particles(smoke, 60.0f, 1.2f, 1.0f, 0.6f, Color(0.7f, 0.7f, 0.7f, 0.6f), true);
-  trail->shape.angle = 8.0f;
+  CapsuleCollider* capsule = missile->AddComponent<CapsuleCollider>();
+  capsule->SetRadius(0.2f);
+  capsule->SetIsTrigger(true);
+  namespace mc = model_colors;
+  PartMesh shape;
+  shape.Cylinder({0, 0, 0}, 0.1f, 0.9f, 8, Color(0.85f, 0.86f, 0.88f, 1), {90, 0, 0});
+  shape.Taper({0, 0, 0.55f}, {0.2f, 0.2f}, {0.04f, 0.04f}, 0.22f, Color(0.9f, 0.3f, 0.1f, 1), 0.0f, {90, 0, 0});
+  for (float a : {0.0f, 90.0f}) shape.Box({0, 0, -0.36f}, {0.36f, 0.02f, 0.2f}, mc::kDarkSteel, {0, 0, a});
+  shape.Cylinder({0, 0, -0.47f}, 0.07f, 0.06f, 8, mc::kFrame, {90, 0, 0});
+  AddSolid(missile->transform(), "Model", shape.Build("Missile"), ModelPaint());
+  AddSolid(missile->transform(), "Exhaust", PartMesh().Ball({0, 0, -0.52f}, 0.09f, mc::kWhite).Build("MissileExhaust"),
+           ModelGlow("MissileExhaust", Color(1.0f, 0.75f, 0.35f, 1.0f)));
+  AddSmokeTrail(missile, {0, 0, -0.55f}, 0.35f, true);
   OnParticleBulletCollision* hit = missile->AddComponent<OnParticleBulletCollision>();
   hit->damage = 100;
   hit->ignoreTag = "Player";
   hit->ismissileimpact = true;
+  missile->AddComponent<RaisesAlarm>();
   missile->AddComponent<TimedDestroy>()->lifetime = 5.0f;
   return missile;
 }
@@ -192,6 +212,8 @@ void ArmRobot(GameObject* robot, GameObject* bolt, GameObject* missile) {
   WeaponScript* gun = ArmForm(robot, "RobotGun", {0, 1.5f, 0.6f}, bolt, missile);
   gun->FireSound = AssetLibrary::FindSound("gun_burst");
   gun->GetComponent<AudioSource>()->SetLoop(true);
+  // The bolts leave the gun in the robot's hand, not its chest.
+  if (RobotGunHand* hand = RobotGunHand::On(robot)) hand->spawns = gun->Spawns;
   GameObject* flash = MuzzleFlash(gun->Spawns[0]->gameObject());
   GameObject* flash2 = MuzzleFlash(gun->Spawns[1]->gameObject());
   GunFire* muzzle = gun->gameObject()->AddComponent<GunFire>();
@@ -210,14 +232,35 @@ void ArmDragon(GameObject* dragon, GameObject* bolt, GameObject* missile) {
   cannon->isDragon = true;
   cannon->FireSound = AssetLibrary::FindSound("water_start");
   GameObject* jet = GameObject::Create("Water", cannon->transform());
-  // A full jet, so enough of it reaches a soldier a few steps away.
-  ParticleSystem* water = Particles(jet, 160.0f, 1.5f, 25.0f, 0.4f, Color(0.55f, 0.75f, 1.0f, 0.8f), false);
+  // A full jet, so enough of it reaches a soldier a few steps away: a tight
+  // white stream that falls in an arc and opens out as it goes.
+  ParticleSystem* water = Particles(jet, 220.0f, 1.5f, 25.0f, 0.32f, Color(0.8f, 0.9f, 1.0f, 0.85f), false);
   water->main.gravityModifier = 0.6f;
   water->main.maxParticles = 400;
-  water->shape.angle = 6.0f;
+  water->main.startSpeedSpread = 0.08f;
+  water->shape.angle = 5.0f;
+  water->shape.radius = 0.08f;
+  water->sizeOverLifetime.enabled = true;
+  water->sizeOverLifetime.keys = {{0.0f, 0.6f}, {0.5f, 1.3f}, {1.0f, 2.2f}};
+  water->colorOverLifetime.enabled = true;
+  water->colorOverLifetime.keys = {{0.0f, Color(1, 1, 1, 1)}, {0.4f, Color(0.85f, 0.92f, 1, 0.8f)},
+                                   {1.0f, Color(0.75f, 0.85f, 1, 0.25f)}};
   water->collision.enabled = true;
   water->collision.collidesWithTriggers = false;
   water->collision.lifetimeLoss = 1.0f;
+  // Spray thrown off whatever the jet strikes.
+  GameObject* sprayObject = GameObject::Create("Spray", jet->transform());
+  ParticleSystem* spray = Particles(sprayObject, 0.0f, 0.5f, 4.0f, 0.25f, Color(0.88f, 0.94f, 1.0f, 0.8f), false);
+  spray->main.maxParticles = 300;
+  spray->main.gravityModifier = 1.2f;
+  spray->main.startSpeedSpread = 0.6f;
+  spray->main.startLifetimeSpread = 0.4f;
+  spray->main.startSizeSpread = 0.5f;
+  spray->shape.angle = 45.0f;
+  spray->colorOverLifetime.enabled = true;
+  spray->colorOverLifetime.keys = {{0.0f, Color(1, 1, 1, 1)}, {1.0f, Color(1, 1, 1, 0)}};
+  water->subEmitters.onCollision = spray;
+  water->subEmitters.count = 2;
   jet->AddComponent<WaterCollision>();
   AudioSource* hiss = jet->AddComponent<AudioSource>();
   hiss->SetClip(AssetLibrary::FindSound("water_jet"));
@@ -315,13 +358,25 @@ void Fire(GameObject* parent, Vector3 at, int index) {
   GameObject* area = GameObject::Create("FireSpot" + std::to_string(index), parent->transform());
   area->transform()->SetPosition(at);
   area->AddComponent<MinimapItem>();
+  // In the road, what burns is a car that was caught in the fighting; its
+  // burnt shell stays once the fire is out.
+  const Vector3 street = CityPlan::NearestStreetPoint(at);
+  const bool inRoad = Vector3::Distance(Vector3(street.x, 0, street.z), Vector3(at.x, 0, at.z)) < 1.0f;
+  if (inRoad) {
+    GameObject* wreck = GameObject::Create("BurntCar", area->transform());
+    const bool alongZ = std::fabs(std::remainder(at.x - CityPlan::StreetLine(0), CityPlan::kPitch)) < 1.0f;
+    wreck->transform()->SetLocalEulerAngles({0, (alongZ ? 8.0f : 98.0f) + static_cast<float>(index) * 7.0f, 0});
+    CarStyle style;
+    style.shape = index % 2 ? CarShape::Hatchback : CarShape::Sedan;
+    style.burnt = true;
+    BuildCarModel(wreck, style);
+  }
   GameObject* fire = GameObject::Create("Fire", area->transform());
+  // Out of the wreck's cabin, or off the ground.
+  fire->transform()->SetLocalPosition({0, inRoad ? 0.8f : 0.0f, 0});
   fire->SetTag("Fire");
-  ParticleSystem* flames = Particles(fire, 40.0f, 1.4f, 2.5f, 1.2f, Color(1.0f, 0.45f, 0.1f, 1.0f), true);
+  ParticleSystem* flames = Particles(fire, 55.0f, 1.0f, 2.2f, 1.6f, Color(1.0f, 0.78f, 0.35f, 1.0f), true);
   flames->main.maxParticles = kFireParticles;
-  flames->main.gravityModifier = -0.2f;
-  flames->shape.angle = 15.0f;
-  flames->shape.radius = 1.2f;
   fire->transform()->SetLocalEulerAngles({-90, 0, 0});
   BoxCollider* box = fire->AddComponent<BoxCollider>();
   box->SetSize({3, 3, 3});
@@ -331,17 +386,7 @@ void Fire(GameObject* parent, Vector3 at, int index) {
   crackle->SetLoop(true);
   crackle->spatialBlend = 1.0f;
   crackle->minDistance = 5.0f;
-  // A dark column above the flames shows the fire over the roofs a block
-  // away; it goes out with the fire.
-  GameObject* smoke = GameObject::Create("Smoke", fire->transform());
-  smoke->transform()->SetLocalPosition({0, 0, 2.0f});
-  ParticleSystem* column = Particles(smoke, 10.0f, 6.0f, 3.0f, 3.5f, Color(0.22f, 0.22f, 0.24f, 0.55f), true);
-  column->main.maxParticles = 80;
-  column->main.gravityModifier = -0.05f;
-  column->shape.angle = 8.0f;
-  column->shape.radius = 0.8f;
-  column->colorOverLifetime.enabled = true;
-  column->colorOverLifetime.keys = {{0.0f, Color(1, 1, 1, 0.9f)}, {0.6f, Color(1, 1, 1, 0.6f)}, {1.0f, Color(1, 1, 1, 0)}};
+  DressFire(fire, 1.2f);
 }
 
 }  // namespace
@@ -358,9 +403,10 @@ void BuildWeapons(Scene& scene, const Hud& hud, const std::vector<Vector3>& pick
   GameObject* weapons = GameObject::Create("Weapons", level->transform());
 
   LevelManager* lm = FindInScene<LevelManager>(scene);
-  if (lm && !lm->MissileImpact)
-    lm->MissileImpact = ExplosionTemplate("MissileImpact", Color(1.0f, 0.55f, 0.15f, 1.0f), "explosion_small");
-  ExplosionTemplate("EnemyBulletExplosion", Color(1.0f, 0.3f, 0.1f, 1.0f), "impact_concrete");
+  if (lm && !lm->MissileImpact) {
+    lm->MissileImpact = BlastTemplate("MissileImpact", {1.0f, false, "explosion_small", 10.0f});
+    lm->MissileImpact->AddComponent<RaisesAlarm>();
+  }
   GameObject* bolt = BoltTemplate();
   GameObject* missile = MissileTemplate();
 

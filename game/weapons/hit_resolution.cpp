@@ -160,6 +160,8 @@ void OnParticleBulletCollision::Strike(GameObject* other, const Vector3* point, 
     LevelManager* lm = SceneLevelManager();
     if (lm && lm->MissileImpact)
       Instantiate(lm->MissileImpact.get(), *point, Quaternion::FromToRotation(Vector3::up(), *normal));
+  } else if (impactEffect && point) {
+    Instantiate(impactEffect.get(), *point, Quaternion::FromToRotation(Vector3::up(), normal ? *normal : Vector3::up()));
   }
   Destroy(gameObject());
 }
@@ -169,6 +171,7 @@ void OnParticleBulletCollision::Describe(Describer& d) {
   d.Field("damage", damage);
   d.Field("ignoreTag", ignoreTag);
   d.Field("ismissileimpact", ismissileimpact);
+  d.Field("impactEffect", impactEffect);
 }
 
 void BulletScript::Fire() {

@@ -39,6 +39,9 @@ class OnParticleBulletCollision : public Behaviour {
   int32_t damage = 0;
   std::string ignoreTag;
   bool ismissileimpact = false;
+  // Cloned where a projectile strikes something solid, turned to face out of
+  // it (sparks off a wall); a missile's impact is the level manager's.
+  Ref<GameObject> impactEffect;
 
   void Start() override;
   void FixedUpdate() override;

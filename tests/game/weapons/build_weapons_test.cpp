@@ -6,6 +6,7 @@
 #include "engine/packages/minimap.h"
 #include "engine/particles/particle_system.h"
 #include "game/weapons/auto_aim.h"
+#include "game/weapons/hit_resolution.h"
 #include "game/weapons/power_ups.h"
 #include "game/weapons/weapon_script.h"
 #include "weapons_fixture.h"
@@ -45,9 +46,14 @@ TEST_F(BuildWeaponsTest, EveryFormIsArmedAndTheLevelHasPickUpsFiresAndAiming) {
   ASSERT_NE(lm.MissileImpact.get(), nullptr);
 
   // The missile button fires a salvo from the robot's muzzles.
-  const int before = Count("Untagged");
+  auto missiles = [] {
+    int n = 0;
+    for (OnParticleBulletCollision* p : FindObjectsOfType<OnParticleBulletCollision>()) n += p->ismissileimpact;
+    return n;
+  };
+  const int before = missiles();
   lm.MissileFire();
-  EXPECT_EQ(Count("Untagged") - before, static_cast<int>(gun->Spawns.size()) * 3);
+  EXPECT_EQ(missiles() - before, static_cast<int>(gun->Spawns.size()));
   lm.LaserFire(true);
   EXPECT_TRUE(gun->Laser->isPlaying());
   lm.LaserFire(false);

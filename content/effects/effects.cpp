@@ -1,0 +1,509 @@
+#include "content/effects/effects.h"
+
+#include <algorithm>
+#include <array>
+
+#include "content/assets/asset_library.h"
+#include "content/models/model_kit.h"
+#include "engine/core/time.h"
+#include "engine/core/transform.h"
+#include "game/effects/effect_events.h"
+#include "game/weapons/hit_resolution.h"
+
+namespace ironshift {
+
+namespace {
+
+// A system on a child of parent, emitting along the child's forward; one-shot
+// systems throw their particles when the child is enabled.
+ParticleSystem* System(GameObject* parent, const char* name, Vector3 euler = {}, Vector3 at = {}) {
+  GameObject* go = GameObject::Create(name, parent->transform());
+  go->layer = parent->layer;
+  go->transform()->SetLocalPosition(at);
+  go->transform()->SetLocalEulerAngles(euler);
+  ParticleSystem* ps = go->AddComponent<ParticleSystem>();
+  ps->emission.rateOverTime = 0.0f;
+  return ps;
+}
+
+// One burst of count as soon as the system plays.
+void Burst(ParticleSystem* ps, int count, float delay = 0.0f) {
+  ps->main.looping = false;
+  ps->main.duration = 0.2f;
+  ps->main.startDelay = delay;
+  ps->emission.bursts = {{0.0f, count}};
+}
+
+void Fade(ParticleSystem* ps, std::vector<ColorKey> keys) {
+  ps->colorOverLifetime.enabled = true;
+  ps->colorOverLifetime.keys = std::move(keys);
+}
+
+void Grow(ParticleSystem* ps, std::vector<SizeKey> keys) {
+  ps->sizeOverLifetime.enabled = true;
+  ps->sizeOverLifetime.keys = std::move(keys);
+}
+
+// A single bright particle for a moment: how a flash of light shows.
+void Flash(GameObject* parent, float size, float seconds, Color color) {
+  ParticleSystem* ps = System(parent, "Flash");
+  Burst(ps, 1);
+  ps->shape.enabled = false;
+  ps->main.startSpeed = 0.0f;
+  ps->main.startLifetime = seconds;
+  ps->main.startSize = size;
+  ps->main.startColor = color;
+  Fade(ps, {{0.0f, Color(1, 1, 1, 1)}, {1.0f, Color(1, 1, 1, 0)}});
+  Grow(ps, {{0.0f, 0.7f}, {0.3f, 1.0f}, {1.0f, 0.8f}});
+}
+
+void Sound(GameObject* go, const char* clip, float reach, float volume) {
+  if (!clip) return;
+  AudioSource* source = go->AddComponent<AudioSource>();
+  source->SetClip(AssetLibrary::FindSound(clip));
+  source->SetVolume(volume);
+  source->playOnAwake = true;
+  source->spatialBlend = 1.0f;
+  source->minDistance = reach;
+}
+
+}  // namespace
+
+void AddBlast(GameObject* go, const BlastLook& look) {
+  const float s = look.scale;
+  ParticleSystem* fire = System(go, "Fireball");
+  Burst(fire, static_cast<int>(22 + 10 * s));
+  fire->shape.shapeType = ParticleSystemShapeType::Sphere;
+  fire->shape.radius = 0.4f * s;
+  fire->main.startSpeed = 5.5f * s;
+  fire->main.startSpeedSpread = 0.7f;
+  fire->main.startLifetime = 0.8f;
+  fire->main.startLifetimeSpread = 0.4f;
+  fire->main.startSize = 1.9f * s;
+  fire->main.startSizeSpread = 0.45f;
+  fire->main.drag = 4.0f;
+  fire->main.gravityModifier = -0.15f;
+  fire->main.startColor = Color(1.0f, 0.8f, 0.45f, 1.0f);
+  Fade(fire, {{0.0f, Color(1, 1, 0.85f, 1)},
+              {0.25f, Color(1, 0.6f, 0.2f, 0.95f)},
+              {0.6f, Color(0.6f, 0.2f, 0.07f, 0.75f)},
+              {1.0f, Color(0.15f, 0.12f, 0.1f, 0)}});
+  Grow(fire, {{0.0f, 0.5f}, {0.3f, 1.25f}, {1.0f, 1.6f}});
+
+  ParticleSystem* smoke = System(go, "Smoke");
+  Burst(smoke, static_cast<int>(10 + 6 * s), 0.08f);
+  smoke->shape.shapeType = ParticleSystemShapeType::Sphere;
+  smoke->shape.radius = 0.6f * s;
+  smoke->main.startSpeed = 2.5f * s;
+  smoke->main.startSpeedSpread = 0.6f;
+  smoke->main.startLifetime = 2.6f;
+  smoke->main.startLifetimeSpread = 0.3f;
+  smoke->main.startSize = 2.0f * s;
+  smoke->main.startSizeSpread = 0.3f;
+  smoke->main.drag = 1.6f;
+  smoke->main.gravityModifier = -0.12f;
+  smoke->main.startColor = Color(0.2f, 0.19f, 0.18f, 0.65f);
+  Fade(smoke, {{0.0f, Color(1, 1, 1, 0)}, {0.12f, Color(1, 1, 1, 1)}, {1.0f, Color(1.4f, 1.4f, 1.4f, 0)}});
+  Grow(smoke, {{0.0f, 0.6f}, {1.0f, 2.4f}});
+
+  ParticleSystem* sparks = System(go, "Sparks");
+  Burst(sparks, static_cast<int>(20 + 14 * s));
+  sparks->shape.shapeType = ParticleSystemShapeType::Sphere;
+  sparks->shape.radius = 0.2f * s;
+  sparks->main.startSpeed = 13.0f * s;
+  sparks->main.startSpeedSpread = 0.6f;
+  sparks->main.startLifetime = 0.8f;
+  sparks->main.startLifetimeSpread = 0.5f;
+  sparks->main.startSize = 0.16f * std::max(1.0f, s * 0.8f);
+  sparks->main.startSizeSpread = 0.4f;
+  sparks->main.gravityModifier = 1.2f;
+  sparks->main.drag = 0.8f;
+  sparks->main.startColor = Color(1.0f, 0.85f, 0.4f, 1.0f);
+  Fade(sparks, {{0.0f, Color(1, 1, 1, 1)}, {0.6f, Color(1, 0.7f, 0.4f, 1)}, {1.0f, Color(1, 0.4f, 0.2f, 0)}});
+
+  Flash(go, 7.0f * s, 0.14f, Color(1.0f, 0.9f, 0.65f, 0.9f));
+
+  if (look.debris) {
+    // Up and out, falling back and bouncing along the ground.
+    ParticleSystem* chunks = System(go, "Debris", {-90, 0, 0});
+    Burst(chunks, static_cast<int>(10 + 4 * s));
+    chunks->shape.angle = 65.0f;
+    chunks->shape.radius = 0.5f * s;
+    chunks->main.startSpeed = 9.0f * s;
+    chunks->main.startSpeedSpread = 0.55f;
+    chunks->main.startLifetime = 2.0f;
+    chunks->main.startLifetimeSpread = 0.3f;
+    chunks->main.startSize = 0.4f;
+    chunks->main.startSizeSpread = 0.6f;
+    chunks->main.gravityModifier = 2.0f;
+    chunks->main.startColor = Color(0.13f, 0.12f, 0.11f, 1.0f);
+    chunks->collision.enabled = true;
+    chunks->collision.bounce = 0.3f;
+    chunks->collision.dampen = 0.4f;
+    chunks->collision.sendCollisionMessages = false;
+    Fade(chunks, {{0.0f, Color(1, 1, 1, 1)}, {0.85f, Color(1, 1, 1, 1)}, {1.0f, Color(1, 1, 1, 0)}});
+  }
+  Sound(go, look.sound, look.reach, 1.0f);
+}
+
+GameObject* BlastTemplate(const std::string& name, const BlastLook& look) {
+  GameObject* go = GameObject::CreateTemplate(name);
+  AddBlast(go, look);
+  go->AddComponent<TimedDestroy>()->lifetime = 3.5f;
+  return go;
+}
+
+GameObject* ImpactTemplate(const std::string& name, Color color, const char* sound, float scale) {
+  // Laid along the template's up: a clone turned to the surface's normal
+  // throws its sparks off the surface.
+  GameObject* go = GameObject::CreateTemplate(name);
+  ParticleSystem* sparks = System(go, "Sparks", {-90, 0, 0});
+  Burst(sparks, static_cast<int>(10 * scale + 4));
+  sparks->shape.angle = 60.0f;
+  sparks->shape.radius = 0.05f;
+  sparks->main.startSpeed = 7.0f * scale;
+  sparks->main.startSpeedSpread = 0.6f;
+  sparks->main.startLifetime = 0.4f;
+  sparks->main.startLifetimeSpread = 0.5f;
+  sparks->main.startSize = 0.11f * scale;
+  sparks->main.startSizeSpread = 0.4f;
+  sparks->main.gravityModifier = 1.2f;
+  sparks->main.startColor = color;
+  Fade(sparks, {{0.0f, Color(1, 1, 1, 1)}, {1.0f, Color(1, 0.6f, 0.4f, 0)}});
+
+  ParticleSystem* puff = System(go, "Smoke", {-90, 0, 0});
+  Burst(puff, 3);
+  puff->shape.angle = 30.0f;
+  puff->shape.radius = 0.1f;
+  puff->main.startSpeed = 1.2f;
+  puff->main.startSpeedSpread = 0.5f;
+  puff->main.startLifetime = 0.8f;
+  puff->main.startLifetimeSpread = 0.3f;
+  puff->main.startSize = 0.45f * scale;
+  puff->main.drag = 1.5f;
+  puff->main.startColor = Color(0.45f, 0.44f, 0.42f, 0.55f);
+  Fade(puff, {{0.0f, Color(1, 1, 1, 1)}, {1.0f, Color(1, 1, 1, 0)}});
+  Grow(puff, {{0.0f, 0.6f}, {1.0f, 2.6f}});
+
+  Flash(go, 1.5f * scale, 0.07f, Color(1.0f, 0.92f, 0.7f, 0.85f));
+  Sound(go, sound, 4.0f, 0.5f);
+  go->AddComponent<TimedDestroy>()->lifetime = 1.0f;
+  return go;
+}
+
+void TrailFollow::Start() {
+  Transform* parent = transform()->parent();
+  if (!parent) return;
+  target = parent;
+  offset = transform()->localPosition();
+  transform()->SetParent(nullptr, true);
+}
+
+void TrailFollow::LateUpdate() {
+  if (Transform* t = target.get(); t && t->gameObject()->activeInHierarchy()) {
+    transform()->SetPositionAndRotation(t->TransformPoint(offset), t->rotation());
+    return;
+  }
+  if (gone_) return;
+  gone_ = true;
+  float longest = 0.0f;
+  for (ParticleSystem* ps : GetComponentsInChildren<ParticleSystem>()) {
+    ps->Stop();
+    longest = std::max(longest, ps->main.startLifetime);
+  }
+  Destroy(gameObject(), longest + 0.1f);
+}
+
+void TrailFollow::Describe(Describer& d) {
+  Behaviour::Describe(d);
+  d.Field("target", target);
+  d.Field("offset", offset);
+}
+
+ParticleSystem* AddSmokeTrail(GameObject* parent, Vector3 local, float size, bool flame) {
+  GameObject* trail = GameObject::Create("Trail", parent->transform());
+  trail->layer = parent->layer;
+  trail->transform()->SetLocalPosition(local);
+  trail->AddComponent<TrailFollow>();
+  // Out of the back.
+  ParticleSystem* smoke = System(trail, "Smoke", {0, 180, 0});
+  smoke->main.playOnAwake = true;
+  smoke->emission.rateOverTime = 70.0f;
+  smoke->main.maxParticles = 260;
+  smoke->shape.angle = 6.0f;
+  smoke->shape.radius = 0.05f;
+  smoke->main.startSpeed = 1.5f;
+  smoke->main.startSpeedSpread = 0.6f;
+  smoke->main.startLifetime = 2.4f;
+  smoke->main.startLifetimeSpread = 0.3f;
+  smoke->main.startSize = size;
+  smoke->main.startSizeSpread = 0.3f;
+  smoke->main.drag = 1.2f;
+  smoke->main.gravityModifier = -0.02f;
+  smoke->main.startColor = Color(0.86f, 0.86f, 0.84f, 0.75f);
+  Fade(smoke, {{0.0f, Color(1, 1, 1, 0.9f)}, {0.4f, Color(0.85f, 0.85f, 0.85f, 0.55f)}, {1.0f, Color(0.7f, 0.7f, 0.7f, 0)}});
+  Grow(smoke, {{0.0f, 0.5f}, {1.0f, 4.0f}});
+  if (flame) {
+    ParticleSystem* fire = System(trail, "Flame", {0, 180, 0});
+    fire->main.playOnAwake = true;
+    fire->emission.rateOverTime = 50.0f;
+    fire->shape.angle = 4.0f;
+    fire->shape.radius = 0.04f;
+    fire->main.startSpeed = 5.0f;
+    fire->main.startLifetime = 0.12f;
+    fire->main.startSize = size * 1.1f;
+    fire->main.startColor = Color(1.0f, 0.75f, 0.3f, 0.95f);
+    Fade(fire, {{0.0f, Color(1, 1, 0.9f, 1)}, {1.0f, Color(1, 0.35f, 0.1f, 0)}});
+    Grow(fire, {{0.0f, 1.0f}, {1.0f, 0.3f}});
+  }
+  return smoke;
+}
+
+void AddBurning(GameObject* go, Vector3 at, float size) {
+  GameObject* holder = GameObject::Create("Burning", go->transform());
+  holder->layer = go->layer;
+  holder->transform()->SetLocalPosition(at);
+  // Upward in the world whichever way the wreck lies.
+  holder->AddComponent<KeepUpright>();
+  if (size > 0.0f) {
+    ParticleSystem* flames = System(holder, "Flames", {-90, 0, 0});
+    flames->main.playOnAwake = true;
+    flames->emission.rateOverTime = 30.0f * size;
+    flames->shape.angle = 15.0f;
+    flames->shape.radius = 0.6f * size;
+    flames->main.startSpeed = 2.0f;
+    flames->main.startSpeedSpread = 0.5f;
+    flames->main.startLifetime = 0.8f;
+    flames->main.startLifetimeSpread = 0.4f;
+    flames->main.startSize = 1.3f * size;
+    flames->main.startSizeSpread = 0.4f;
+    flames->main.gravityModifier = -0.3f;
+    flames->main.startColor = Color(1.0f, 0.75f, 0.35f, 1.0f);
+    Fade(flames, {{0.0f, Color(1, 1, 0.85f, 0.9f)}, {0.3f, Color(1, 0.65f, 0.25f, 0.9f)},
+                  {0.7f, Color(0.9f, 0.28f, 0.08f, 0.6f)}, {1.0f, Color(0.3f, 0.06f, 0.03f, 0)}});
+    Grow(flames, {{0.0f, 0.7f}, {0.35f, 1.0f}, {1.0f, 0.3f}});
+  }
+  ParticleSystem* smoke = System(holder, "Smoke", {-90, 0, 0}, {0, 0.8f, 0});
+  smoke->main.playOnAwake = true;
+  smoke->emission.rateOverTime = 10.0f;
+  smoke->main.maxParticles = 60;
+  smoke->shape.angle = 10.0f;
+  smoke->shape.radius = 0.4f;
+  smoke->main.startSpeed = 2.2f;
+  smoke->main.startSpeedSpread = 0.4f;
+  smoke->main.startLifetime = 3.5f;
+  smoke->main.startLifetimeSpread = 0.3f;
+  smoke->main.startSize = 1.2f + size;
+  smoke->main.startSizeSpread = 0.3f;
+  smoke->main.gravityModifier = -0.05f;
+  smoke->main.drag = 0.3f;
+  smoke->main.startColor = Color(0.16f, 0.16f, 0.17f, 0.6f);
+  Fade(smoke, {{0.0f, Color(1, 1, 1, 0)}, {0.12f, Color(1, 1, 1, 0.9f)}, {1.0f, Color(1.5f, 1.5f, 1.5f, 0)}});
+  Grow(smoke, {{0.0f, 0.5f}, {1.0f, 2.5f}});
+}
+
+namespace {
+struct AlarmEntry {
+  Vector3 at;
+  float time = -1e9f;
+};
+std::array<AlarmEntry, 16>& Alarms() {
+  static std::array<AlarmEntry, 16> alarms;
+  return alarms;
+}
+int gNextAlarm = 0;
+}  // namespace
+
+void StreetAlarm::Raise(const Vector3& at) {
+  Alarms()[static_cast<std::size_t>(gNextAlarm)] = {at, Time::time};
+  gNextAlarm = (gNextAlarm + 1) % static_cast<int>(Alarms().size());
+}
+
+bool StreetAlarm::Near(const Vector3& p, float radius, float seconds, Vector3& where) {
+  float latest = -1e9f;
+  for (const AlarmEntry& a : Alarms())
+    // A time ahead of now is from an earlier run of the clock (a new scene).
+    if (a.time <= Time::time && a.time > Time::time - seconds && a.time > latest &&
+        (a.at - p).sqrMagnitude() < radius * radius) {
+      latest = a.time;
+      where = a.at;
+    }
+  return latest > -1e9f;
+}
+
+void StreetAlarm::Clear() { Alarms().fill({}); }
+
+void RaisesAlarm::Start() { StreetAlarm::Raise(transform()->position()); }
+
+void KeepUpright::LateUpdate() { transform()->SetRotation(Quaternion::identity()); }
+
+// ---- fires ----------------------------------------------------------------------
+
+float FireLife::strength() const {
+  const ParticleSystem* f = flames.get();
+  if (!f || fullParticles <= 0) return 0.0f;
+  return std::clamp(static_cast<float>(f->main.maxParticles) / static_cast<float>(fullParticles), 0.0f, 1.0f);
+}
+
+void FireLife::Start() {
+  if (ParticleSystem* f = flames.get()) full_.flameRate = f->emission.rateOverTime, full_.flameSize = f->main.startSize;
+  if (ParticleSystem* p = smoke.get()) full_.smokeRate = p->emission.rateOverTime, full_.smokeSize = p->main.startSize;
+  if (ParticleSystem* p = embers.get()) full_.emberRate = p->emission.rateOverTime;
+  if (ParticleSystem* p = glow.get()) full_.glowRate = p->emission.rateOverTime, full_.glowSize = p->main.startSize;
+  if (AudioSource* a = crackle.get()) full_.volume = a->volume();
+  measured_ = true;
+}
+
+void FireLife::Apply(float s) {
+  applied_ = s;
+  // A fire at a tenth of its budget still burns: low, but seen.
+  const float size = 0.3f + 0.7f * s;
+  if (ParticleSystem* f = flames.get()) {
+    f->emission.rateOverTime = full_.flameRate * (0.35f + 0.65f * s);
+    f->main.startSize = full_.flameSize * size;
+  }
+  if (ParticleSystem* p = smoke.get()) {
+    p->emission.rateOverTime = full_.smokeRate * s;
+    p->main.startSize = full_.smokeSize * size;
+  }
+  if (ParticleSystem* p = embers.get()) p->emission.rateOverTime = full_.emberRate * s;
+  if (ParticleSystem* p = glow.get()) {
+    p->emission.rateOverTime = full_.glowRate * (0.5f + 0.5f * s);
+    p->main.startSize = full_.glowSize * size;
+  }
+  if (AudioSource* a = crackle.get()) a->SetVolume(full_.volume * SavedSoundVolume() * (0.35f + 0.65f * s));
+}
+
+void FireLife::Update() {
+  if (!measured_) return;
+  steamLeft_ = std::max(0.0f, steamLeft_ - Time::deltaTime);
+  // Now and then whatever the budget, for the player's sound volume.
+  sinceApplied_ += Time::deltaTime;
+  const float s = strength();
+  if (s != applied_ || sinceApplied_ > 1.0f) {
+    sinceApplied_ = 0.0f;
+    Apply(s);
+  }
+}
+
+void FireLife::OnParticleCollision(GameObject* other) {
+  // Water hissing into the flames.
+  if (!other || !other->GetComponent<WaterCollision>() || steamLeft_ > 0.0f) return;
+  if (ParticleSystem* p = steam.get()) p->Emit(4);
+  steamLeft_ = 0.08f;
+}
+
+void FireLife::Describe(Describer& d) {
+  Behaviour::Describe(d);
+  d.Field("flames", flames);
+  d.Field("smoke", smoke);
+  d.Field("embers", embers);
+  d.Field("glow", glow);
+  d.Field("steam", steam);
+  d.Field("crackle", crackle);
+  d.Field("fullParticles", fullParticles);
+  d.Property("strength", &FireLife::strength);
+}
+
+FireLife* DressFire(GameObject* fire, float radius) {
+  ParticleSystem* flames = fire->GetComponent<ParticleSystem>();
+  // Tongues that rise yellow-white, redden and burn out above the fire.
+  flames->emission.rateOverTime = 70.0f;
+  flames->shape.shapeType = ParticleSystemShapeType::Cone;
+  flames->shape.angle = 10.0f;
+  flames->shape.radius = radius;
+  flames->main.startSpeed = 2.6f;
+  flames->main.startSpeedSpread = 0.5f;
+  flames->main.startLifetime = 1.0f;
+  flames->main.startLifetimeSpread = 0.45f;
+  flames->main.startSize = 1.3f;
+  flames->main.startSizeSpread = 0.45f;
+  flames->main.gravityModifier = -0.5f;
+  flames->main.drag = 0.6f;
+  flames->main.startColor = Color(1.0f, 0.8f, 0.4f, 1.0f);
+  Fade(flames, {{0.0f, Color(1, 1, 0.9f, 0.95f)},
+                {0.2f, Color(1, 0.78f, 0.3f, 0.9f)},
+                {0.55f, Color(1, 0.38f, 0.08f, 0.75f)},
+                {0.85f, Color(0.55f, 0.12f, 0.04f, 0.35f)},
+                {1.0f, Color(0.2f, 0.05f, 0.03f, 0)}});
+  // Wide at the root, tongues that narrow as they rise and burn out.
+  Grow(flames, {{0.0f, 1.0f}, {0.3f, 0.9f}, {1.0f, 0.2f}});
+
+  // A dark column over the flames shows the fire over the roofs a block away.
+  ParticleSystem* smoke = System(fire, "Smoke", {}, {0, 0, 2.0f});
+  smoke->main.playOnAwake = true;
+  smoke->emission.rateOverTime = 9.0f;
+  smoke->main.maxParticles = 80;
+  smoke->shape.angle = 8.0f;
+  smoke->shape.radius = radius * 0.6f;
+  smoke->main.startSpeed = 3.0f;
+  smoke->main.startSpeedSpread = 0.4f;
+  smoke->main.startLifetime = 6.0f;
+  smoke->main.startLifetimeSpread = 0.25f;
+  smoke->main.startSize = 3.0f;
+  smoke->main.startSizeSpread = 0.3f;
+  smoke->main.gravityModifier = -0.04f;
+  smoke->main.drag = 0.2f;
+  smoke->main.startColor = Color(0.2f, 0.2f, 0.21f, 0.6f);
+  Fade(smoke, {{0.0f, Color(1, 1, 1, 0)}, {0.1f, Color(1, 1, 1, 0.9f)}, {0.6f, Color(1.2f, 1.2f, 1.2f, 0.55f)},
+               {1.0f, Color(1.4f, 1.4f, 1.4f, 0)}});
+  Grow(smoke, {{0.0f, 0.5f}, {1.0f, 2.2f}});
+
+  ParticleSystem* embers = System(fire, "Embers", {}, {0, 0, 0.4f});
+  embers->main.playOnAwake = true;
+  embers->emission.rateOverTime = 9.0f;
+  embers->shape.angle = 28.0f;
+  embers->shape.radius = radius * 0.7f;
+  embers->main.startSpeed = 3.2f;
+  embers->main.startSpeedSpread = 0.6f;
+  embers->main.startLifetime = 1.8f;
+  embers->main.startLifetimeSpread = 0.5f;
+  embers->main.startSize = 0.1f;
+  embers->main.startSizeSpread = 0.5f;
+  embers->main.gravityModifier = -0.2f;
+  embers->main.drag = 0.4f;
+  embers->main.startColor = Color(1.0f, 0.7f, 0.25f, 1.0f);
+  Fade(embers, {{0.0f, Color(1, 1, 1, 1)}, {0.7f, Color(1, 0.5f, 0.2f, 1)}, {1.0f, Color(0.6f, 0.2f, 0.1f, 0)}});
+
+  // Big soft flickers of light over the flames, each a fraction of a second.
+  ParticleSystem* glow = System(fire, "Glow", {}, {0, 0, 0.9f});
+  glow->main.playOnAwake = true;
+  glow->emission.rateOverTime = 16.0f;
+  glow->shape.shapeType = ParticleSystemShapeType::Sphere;
+  glow->shape.radius = 0.25f;
+  glow->main.startSpeed = 0.0f;
+  glow->main.startLifetime = 0.24f;
+  glow->main.startLifetimeSpread = 0.5f;
+  glow->main.startSize = 4.2f * radius;
+  glow->main.startSizeSpread = 0.35f;
+  glow->main.startColor = Color(1.0f, 0.55f, 0.2f, 0.2f);
+  Fade(glow, {{0.0f, Color(1, 1, 1, 0)}, {0.3f, Color(1, 1, 1, 1)}, {1.0f, Color(1, 1, 1, 0)}});
+
+  ParticleSystem* steam = System(fire, "Steam", {}, {0, 0, 0.6f});
+  steam->main.playOnAwake = false;
+  steam->shape.angle = 35.0f;
+  steam->shape.radius = radius * 0.8f;
+  steam->main.startSpeed = 2.6f;
+  steam->main.startSpeedSpread = 0.5f;
+  steam->main.startLifetime = 1.5f;
+  steam->main.startLifetimeSpread = 0.3f;
+  steam->main.startSize = 1.1f;
+  steam->main.startSizeSpread = 0.3f;
+  steam->main.gravityModifier = -0.2f;
+  steam->main.drag = 1.0f;
+  steam->main.startColor = Color(0.93f, 0.95f, 0.97f, 0.55f);
+  Fade(steam, {{0.0f, Color(1, 1, 1, 0.8f)}, {1.0f, Color(1, 1, 1, 0)}});
+  Grow(steam, {{0.0f, 0.6f}, {1.0f, 3.0f}});
+
+  FireLife* life = fire->AddComponent<FireLife>();
+  life->flames = flames;
+  life->smoke = smoke;
+  life->embers = embers;
+  life->glow = glow;
+  life->steam = steam;
+  life->crackle = fire->GetComponent<AudioSource>();
+  life->fullParticles = flames->main.maxParticles;
+  return life;
+}
+
+}  // namespace ironshift
