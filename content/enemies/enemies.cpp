@@ -4,6 +4,11 @@
 #include "content/assets/scene_kit.h"
 #include "content/car/car.h"
 #include "content/city/city.h"
+#include "content/effects/bursts.h"
+#include "content/effects/effects.h"
+#include "content/enemies/enemy_kit.h"
+#include "content/models/machines.h"
+#include "content/models/soldier.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,6 +21,7 @@
 #include "engine/audio/audio_clip.h"
 #include "engine/audio/audio_source.h"
 #include "engine/core/game_object.h"
+#include "engine/core/time.h"
 #include "engine/math/quaternion.h"
 #include "engine/nav/nav_mesh.h"
 #include "engine/packages/minimap.h"
@@ -46,19 +52,21 @@ namespace ironshift {
 
 namespace {
 
+using enemy_kit::HitVolume;
+using enemy_kit::Paint;
+
 constexpr float kSoldierSight = 55.0f;
-constexpr float kBulletDamage = 5.0f;
 constexpr float kBlowDamage = 5.0f;
-constexpr float kBlowSeconds = 1.0f;
 constexpr float kSentryNear = 58.0f;
 constexpr float kSentryFar = 85.0f;
 constexpr float kCarHealth = 300.0f;
+constexpr float kSoldierFireRate = 0.6f;
+constexpr float kHeliFireRate = 1.0f;
 
-std::shared_ptr<Material> Paint(const char* name, Color c) {
-  auto m = Material::Create(name);
-  m->color = c;
-  return m;
-}
+// Hostile red for riflemen; the baton squads a darker red under their shields.
+const Color kRiflemanTeam{0.78f, 0.14f, 0.1f, 1.0f};
+const Color kBrawlerTeam{0.55f, 0.08f, 0.12f, 1.0f};
+const Color kGunshipTeam{0.7f, 0.12f, 0.08f, 1.0f};
 
 GameObject* Block(const char* name, Transform* parent, PrimitiveType shape, Vector3 at, Vector3 size,
                   const std::shared_ptr<Material>& paint) {
@@ -70,107 +78,142 @@ GameObject* Block(const char* name, Transform* parent, PrimitiveType shape, Vect
   return o;
 }
 
-GameObject* Effect(const char* name, Transform* parent, Color c) {
-  GameObject* o = GameObject::Create(name, parent);
-  ParticleSystem* p = o->AddComponent<ParticleSystem>();
-  p->main.startColor = c;
+// A puff of dust and grit where a soldier goes down.
+GameObject* DeathDust(Transform* body) {
+  GameObject* o = GameObject::Create("DeathDust", body);
+  o->transform()->SetLocalPosition({0, 0.4f, 0});
+  ParticleSystem* dust = AddBurst(o, Color(0.55f, 0.5f, 0.44f, 0.5f), 1.6f, 0.9f, 0.7f, 10);
+  dust->shape.shapeType = ParticleSystemShapeType::Sphere;
+  dust->shape.radius = 0.4f;
+  dust->main.drag = 2.0f;
+  dust->main.startSizeSpread = 0.4f;
+  dust->colorOverLifetime.enabled = true;
+  dust->colorOverLifetime.keys = {{0.0f, Color(1, 1, 1, 1)}, {1.0f, Color(1, 1, 1, 0)}};
+  dust->sizeOverLifetime.enabled = true;
+  dust->sizeOverLifetime.keys = {{0.0f, 0.6f}, {1.0f, 2.0f}};
   o->SetActive(false);
   return o;
 }
 
-// A melee soldier's attack state plays a blow a second whose impact is its
-// SoldierStrike; a ranged soldier's gun fires on its own.
-std::shared_ptr<AnimatorController> SoldierController(bool melee) {
-  auto c = AnimatorController::Create(melee ? "MeleeSoldier" : "RangedSoldier");
+// The states the patrol's parameters lead through. A melee soldier's attack
+// state is its baton swing, whose Strike lands the blow; a ranged soldier's
+// is its shooting loop, a shot a loop at its gun's rate. Die is played by the
+// fall shown after death.
+struct SoldierMotions {
+  std::shared_ptr<AnimationClip> idle, walk, run, shoot, hit, die;
+};
+
+std::shared_ptr<AnimatorController> SoldierController(const char* name, const SoldierMotions& m) {
+  auto c = AnimatorController::Create(name);
   c->AddBool("Walk").AddBool("Run").AddBool("Shoot").AddBool("Idle").AddTrigger("OnHit");
   auto& base = c->AddLayer("Base Layer").stateMachine();
-  auto& idle = base.AddState("Idle");
-  auto& walk = base.AddState("Walk");
-  auto& run = base.AddState("Run");
-  std::shared_ptr<AnimationClip> blow;
-  if (melee) {
-    blow = AnimationClip::Create("SoldierBlow", kBlowSeconds, true);
-    blow->AddEvent(kBlowSeconds * 0.5f, "Strike");
-  }
-  auto& shoot = base.AddState("Shoot", blow);
-  auto& hit = base.AddState("Hit");
-  idle.AddTransition(walk).When("Walk").Duration(0.1f);
-  walk.AddTransition(run).When("Run").Duration(0.1f);
-  idle.AddTransition(run).When("Run").Duration(0.1f);
-  run.AddTransition(shoot).When("Shoot").Duration(0.1f);
-  walk.AddTransition(idle).When("Idle").Duration(0.1f);
-  run.AddTransition(idle).When("Idle").Duration(0.1f);
-  shoot.AddTransition(idle).When("Idle").Duration(0.1f);
-  shoot.AddTransition(run).When("Run").Duration(0.1f);
+  auto& idle = base.AddState("Idle", m.idle);
+  auto& walk = base.AddState("Walk", m.walk);
+  auto& run = base.AddState("Run", m.run);
+  auto& shoot = base.AddState("Shoot", m.shoot);
+  auto& hit = base.AddState("Hit", m.hit);
+  base.AddState("Die", m.die);
+  const float blend = 0.15f;
+  // Once the player is dead every soldier stands idle for good.
+  idle.AddTransition(shoot).When("Shoot").WhenNot("Idle").Duration(blend);
+  idle.AddTransition(run).When("Run").WhenNot("Idle").Duration(blend);
+  idle.AddTransition(walk).When("Walk").WhenNot("Idle").Duration(blend);
+  walk.AddTransition(idle).When("Idle").Duration(blend);
+  walk.AddTransition(shoot).When("Shoot").Duration(blend);
+  walk.AddTransition(run).When("Run").Duration(blend);
+  run.AddTransition(idle).When("Idle").Duration(blend);
+  run.AddTransition(shoot).When("Shoot").Duration(blend);
+  run.AddTransition(walk).When("Walk").WhenNot("Run").Duration(0.25f);
+  shoot.AddTransition(idle).When("Idle").Duration(blend);
+  shoot.AddTransition(run).When("Run").WhenNot("Shoot").Duration(blend);
+  shoot.AddTransition(walk).When("Walk").WhenNot("Run").WhenNot("Shoot").Duration(0.25f);
   base.AddAnyStateTransition(hit).When("OnHit").Duration(0.05f);
-  hit.AddTransition(run).ExitTime(0.9f);
+  hit.AddTransition(idle).ExitTime(0.85f).When("Idle").Duration(blend);
+  hit.AddTransition(shoot).ExitTime(0.85f).When("Shoot").Duration(blend);
+  hit.AddTransition(run).ExitTime(0.85f).When("Run").Duration(blend);
+  hit.AddTransition(walk).ExitTime(0.85f).When("Walk").Duration(blend);
+  hit.AddTransition(idle).ExitTime(0.95f).Duration(blend);
   return c;
 }
 
-GameObject* BulletTemplate() {
-  GameObject* b = GameObject::CreateTemplate("EnemyBullet");
-  b->transform()->SetLocalScale({0.2f, 0.2f, 0.2f});
-  b->AddComponent<MeshFilter>()->sharedMesh = Mesh::CreatePrimitive(PrimitiveType::Sphere);
-  b->AddComponent<MeshRenderer>()->sharedMaterials = {Paint("Tracer", Color(1, 0.8f, 0.2f, 1))};
-  Rigidbody* body = b->AddComponent<Rigidbody>();
-  body->useGravity = false;
-  body->SetMass(0.05f);
-  // A trigger, so the bullet's own hit resolution sees the player it touches.
-  b->AddComponent<SphereCollider>()->SetIsTrigger(true);
-  GameObject* blast = GameObject::CreateTemplate("EnemyBulletBlast");
-  ParticleSystem* sparks = blast->AddComponent<ParticleSystem>();
-  // A short spray of sparks where a bullet strikes, not a cloud round the player.
-  sparks->main.startColor = Color(1, 0.55f, 0.15f, 1);
-  sparks->main.looping = false;
-  sparks->main.duration = 0.3f;
-  sparks->main.startLifetime = 0.35f;
-  sparks->main.startSpeed = 4.0f;
-  sparks->main.startSize = 0.25f;
-  sparks->main.gravityModifier = 1.0f;
-  sparks->shape.shapeType = ParticleSystemShapeType::Sphere;
-  sparks->shape.radius = 0.1f;
-  sparks->emission.rateOverTime = 0.0f;
-  sparks->emission.bursts.push_back({0.0f, 14});
-  BulletScript* hit = b->AddComponent<BulletScript>();
-  hit->Damage = kBulletDamage;
-  hit->Explosive = blast;
-  // The gun only pushes its bullet; a miss is cleared after the bullet's life.
-  b->AddComponent<TimedDestroy>()->lifetime = BulletScript::kLifeSeconds;
-  return b;
+std::shared_ptr<AnimatorController> ControllerFor(Patrol::EnemyType type, bool helicopter) {
+  if (helicopter) {
+    static const auto heli = [] {
+      const HelicopterClips& h = GetHelicopterClips();
+      return SoldierController("HelicopterSoldier",
+                               {h.hover, h.cruise, h.cruise, HelicopterShootClip(kHeliFireRate), h.hit, h.hit});
+    }();
+    return heli;
+  }
+  const SoldierClips& c = GetSoldierClips();
+  if (type == Patrol::EnemyType::Melee) {
+    static const auto melee = SoldierController("MeleeSoldier", {c.idle, c.walk, c.run, c.melee, c.hit, c.die});
+    return melee;
+  }
+  static const auto ranged =
+      SoldierController("RangedSoldier", {c.idle, c.walk, c.run, SoldierShootClip(kSoldierFireRate), c.hit, c.die});
+  return ranged;
 }
 
-// A solid volume weapons strike, on its own layer beside the soldier's or the
-// car's trigger; under the model, so it goes with it when the soldier dies.
-void HitVolume(Transform* parent, const char* tag, Vector3 center, Vector3 size) {
-  GameObject* volume = GameObject::Create("HitVolume", parent);
-  volume->SetTag(tag);
-  volume->layer = GameLayers::kEnemyHitVolume;
-  BoxCollider* box = volume->AddComponent<BoxCollider>();
-  box->SetCenter(center);
-  box->SetSize(size);
+// The burnt hull a downed gunship leaves: it drops, tumbling, from where the
+// gunship was, bursts into a blast and burns where it lands.
+GameObject* HeliWreckTemplate() {
+  GameObject* wreck = GameObject::CreateTemplate("HeliWreck");
+  BuildHelicopterModel(wreck->transform(), kGunshipTeam, true);
+  BoxCollider* box = wreck->AddComponent<BoxCollider>();
+  box->SetSize({2.2f, 1.6f, 5.0f});
+  box->SetCenter({0, 1.0f, -0.5f});
+  Rigidbody* body = wreck->AddComponent<Rigidbody>();
+  body->SetMass(600.0f);
+  body->angularDrag = 0.8f;
+  WreckTumble* tumble = wreck->AddComponent<WreckTumble>();
+  tumble->velocity = {0, -1.0f, 3.0f};
+  tumble->spin = {25.0f, 140.0f, 35.0f};
+  GameObject* blast = GameObject::Create("Blast", wreck->transform());
+  blast->transform()->SetLocalPosition({0, 1.2f, 0});
+  AddBlast(blast, {1.8f, true, "explosion_large", 14.0f});
+  AddBurning(wreck, {0, 1.6f, -0.3f}, 1.1f);
+  AddSmokeTrail(wreck, {0, 2.0f, -2.0f}, 0.9f, false);
+  return wreck;
 }
 
 GameObject* SoldierTemplate(const char* name, Patrol::EnemyType type, bool helicopter, GameObject* bullet) {
+  const bool melee = type == Patrol::EnemyType::Melee;
   GameObject* root = GameObject::CreateTemplate(name);
   GameObject* body = GameObject::Create("Body", root->transform());
   body->SetTag("PatrolAi");
-  GameObject* model = GameObject::Create("Model", body->transform());
-  if (helicopter)
-    HitVolume(model->transform(), "PatrolAi", {0, 0, 0}, {2.4f, 1.8f, 4.4f});
-  else
-    HitVolume(model->transform(), "PatrolAi", {0, 1.05f, 0}, {0.8f, 2.1f, 0.8f});
-  auto uniform = Paint("SoldierUniform", type == Patrol::EnemyType::Melee ? Color(0.35f, 0.4f, 0.2f, 1)
-                                                                          : Color(0.25f, 0.3f, 0.4f, 1));
+  // The model comes first: a death without a fall hides the first child.
+  Transform* muzzle = nullptr;
   if (helicopter) {
-    Block("Hull", model->transform(), PrimitiveType::Capsule, {0, 0, 0}, {2, 1.5f, 4}, uniform);
-    Block("Rotor", model->transform(), PrimitiveType::Cube, {0, 1, 0}, {6, 0.1f, 0.4f}, uniform);
+    const HelicopterModel heli = BuildHelicopterModel(body->transform(), kGunshipTeam);
+    HitVolume(heli.model->transform(), "PatrolAi", {0, 1.15f, 0}, {2.4f, 1.8f, 4.4f});
+    muzzle = heli.muzzle;
+    // The shooting clip's shots: heard from the gunship, the nose gun flashing.
+    SoldierSounds* sounds = body->AddComponent<SoldierSounds>();
+    GameObject* gearObject = GameObject::Create("Gear", body->transform());
+    gearObject->transform()->SetLocalPosition({0, 1.0f, 1.5f});
+    AudioSource* gear = gearObject->AddComponent<AudioSource>();
+    gear->playOnAwake = false;
+    gear->spatialBlend = 1.0f;
+    gear->minDistance = 12.0f;
+    gear->maxDistance = 250.0f;
+    sounds->gear = gear;
+    sounds->muzzleFlash = heli.muzzleFlash;
   } else {
-    Block("Torso", model->transform(), PrimitiveType::Capsule, {0, 1, 0}, {0.6f, 0.9f, 0.4f}, uniform);
-    Block("Head", model->transform(), PrimitiveType::Sphere, {0, 1.95f, 0}, {0.35f, 0.35f, 0.35f}, uniform);
+    const SoldierModel model = BuildSoldierModel(body, {melee ? kBrawlerTeam : kRiflemanTeam, melee});
+    HitVolume(model.model->transform(), "PatrolAi", {0, 1.05f, 0}, {0.8f, 2.1f, 0.8f});
+    muzzle = model.muzzle;
   }
+  for (AudioSource* source : body->GetComponentsInChildren<AudioSource>(true))
+    enemy_kit::FollowSoundVolume(source->gameObject());
+
   NavMeshAgent* agent = body->AddComponent<NavMeshAgent>();
   if (helicopter) agent->baseOffset = 0.0f;
-  body->AddComponent<Animator>()->SetRuntimeAnimatorController(SoldierController(type == Patrol::EnemyType::Melee));
+  Animator* animator = body->AddComponent<Animator>();
+  animator->SetRuntimeAnimatorController(ControllerFor(type, helicopter));
+  // Off screen a soldier keeps its states and its clips' events (its steps
+  // and shots are heard) but leaves its bones where they are.
+  animator->cullingMode = AnimatorCullingMode::CullUpdateTransforms;
   BoxCollider* box = body->AddComponent<BoxCollider>();
   box->SetIsTrigger(true);
   box->SetSize(helicopter ? Vector3{3, 2, 5} : Vector3{1, 2, 1});
@@ -186,112 +229,39 @@ GameObject* SoldierTemplate(const char* name, Patrol::EnemyType type, bool helic
   p->StartChaseDistance = helicopter ? 70.0f : kSoldierSight;
   p->LoseDistance = helicopter ? 100.0f : kSoldierSight + 30.0f;
   // A helicopter cruises ten units up: its range reaches down past that.
-  p->AttackRange = helicopter ? 25.0f : (type == Patrol::EnemyType::Melee ? 2.0f : 15.0f);
-  if (type == Patrol::EnemyType::Melee) body->AddComponent<SoldierStrike>()->damage = kBlowDamage;
-  p->DieParticleEfect = Effect("DeathBlast", body->transform(), Color(1, 0.5f, 0.1f, 1));
+  p->AttackRange = helicopter ? 25.0f : (melee ? 2.0f : 15.0f);
+  if (melee) body->AddComponent<SoldierStrike>()->damage = kBlowDamage;
   if (type == Patrol::EnemyType::Range) {
-    GameObject* muzzle = GameObject::Create("Muzzle", body->transform());
-    muzzle->transform()->SetLocalPosition({0.3f, 1.3f, 0.6f});
     GunScript* gun = body->AddComponent<GunScript>();
     gun->BulletParticlesystem = bullet;
-    gun->spawnPosition = muzzle->transform();
+    gun->spawnPosition = muzzle;
     gun->bulletspeed = 60.0f;
-    // About a third of the robot's health in ten seconds from one soldier.
-    gun->FireRate = helicopter ? 1.0f : 0.6f;
+    // About a third of the robot's health in ten seconds from one soldier;
+    // the shooting clip sounds each shot at the same rate.
+    gun->FireRate = helicopter ? kHeliFireRate : kSoldierFireRate;
   }
   if (helicopter) {
+    GameObject* blast = GameObject::Create("DeathFlash", body->transform());
+    blast->transform()->SetLocalPosition({0, 1.2f, 0});
+    AddBurst(blast, Color(1.0f, 0.8f, 0.4f, 1), 8.0f, 0.4f, 0.3f, 20)->shape.shapeType = ParticleSystemShapeType::Sphere;
+    blast->SetActive(false);
+    p->DieParticleEfect = blast;
     body->AddComponent<HeliToTop>();
-    GameObject* wreck = GameObject::CreateTemplate("HeliWreck");
-    Block("Hull", wreck->transform(), PrimitiveType::Capsule, {0, 0, 0}, {2, 1.2f, 4},
-          Paint("Burnt", Color(0.1f, 0.1f, 0.1f, 1)));
-    wreck->AddComponent<ParticleSystem>()->main.startColor = Color(0.3f, 0.3f, 0.3f, 1);
-    p->DestroyedHeli = wreck;
+    p->DestroyedHeli = HeliWreckTemplate();
+  } else {
+    p->DieParticleEfect = DeathDust(body->transform());
+    GameObject* fallen = GameObject::Create("Fallen", body->transform());
+    fallen->AddComponent<SoldierFall>();
+    fallen->SetActive(false);
+    p->AfterDeath = fallen;
   }
   return root;
 }
 
-GameObject* CarWreck() {
-  GameObject* w = GameObject::CreateTemplate("CarWreck");
-  Block("Shell", w->transform(), PrimitiveType::Cube, {0, 0.5f, 0}, {2, 1, 4}, Paint("Burnt", Color(0.1f, 0.1f, 0.1f, 1)));
-  w->AddComponent<BoxCollider>()->SetSize({2, 1, 4});
-  w->AddComponent<Rigidbody>()->SetMass(800);
-  return w;
-}
-
-// The lane a car drives round a loop of street corners: kLane to the right of
-// each centre line, with points every few units so the smooth path stays
-// straight along the streets and turns inside each crossing.
-std::vector<Vector3> LanePoints(const std::vector<Vector3>& corners) {
-  constexpr float kLane = 3.0f, kTurn = 4.0f, kSpacing = 4.0f;
-  auto right = [](Vector3 d) { return Vector3{d.z, 0.0f, -d.x}; };
-  std::vector<Vector3> points;
-  const std::size_t n = corners.size();
-  for (std::size_t i = 0; i < n; ++i) {
-    const Vector3 a = corners[i], b = corners[(i + 1) % n], next = corners[(i + 2) % n];
-    const Vector3 d = (b - a).normalized(), dNext = (next - b).normalized();
-    const Vector3 prevD = (a - corners[(i + n - 1) % n]).normalized();
-    const Vector3 start = a + (right(prevD) + right(d)) * kLane;
-    const Vector3 end = b + (right(d) + right(dNext)) * kLane;
-    const float length = Vector3::Distance(start, end) - 2.0f * kTurn;
-    const int steps = std::max(1, static_cast<int>(std::round(length / kSpacing)));
-    for (int k = 0; k <= steps; ++k)
-      points.push_back(start + d * (kTurn + length * static_cast<float>(k) / static_cast<float>(steps)));
-  }
-  return points;
-}
-
-void TrafficLoop(Transform* parent, const std::vector<Vector3>& corners, int index, GameObject* bullet,
-                 GameObject* wreck) {
-  GameObject* loop = GameObject::Create("TrafficLoop" + std::to_string(index), parent);
-  SplinePath* path = loop->AddComponent<SplinePath>();
-  path->points = LanePoints(corners);
-  path->closed = true;
-  const float s = path->length() / 4.0f;
-  for (int c = 0; c < 2; ++c) {
-    const bool armed = (index + c) % 2 == 0;
-    GameObject* car = GameObject::Create(armed ? "ArmedCar" : "TrafficCar", parent);
-    car->SetTag("Traffic");
-    auto paint = Paint("CarPaint", armed ? Color(0.6f, 0.1f, 0.1f, 1) : Color(0.8f, 0.8f, 0.2f, 1));
-    Block("Body", car->transform(), PrimitiveType::Cube, {0, 0.7f, 0}, {2, 1, 4}, paint);
-    HitVolume(car->transform(), "Traffic", {0, 0.75f, 0}, {2.0f, 1.3f, 4.0f});
-    car->AddComponent<SetAutoAim>();
-    TrafficAI* ai = car->AddComponent<TrafficAI>();
-    const Vector3 wheelAt[4] = {{-1, 0.35f, 1.3f}, {1, 0.35f, 1.3f}, {-1, 0.35f, -1.3f}, {1, 0.35f, -1.3f}};
-    for (const Vector3& at : wheelAt)
-      ai->wheels.emplace_back(Block("Wheel", car->transform(), PrimitiveType::Cylinder, at, {0.7f, 0.2f, 0.7f},
-                                    Paint("Tyre", Color(0.05f, 0.05f, 0.05f, 1))));
-    BoxCollider* front = car->AddComponent<BoxCollider>();
-    front->SetIsTrigger(true);
-    front->SetCenter({0, 1, 4});
-    front->SetSize({2, 2, 4});
-    Rigidbody* body = car->AddComponent<Rigidbody>();
-    body->SetIsKinematic(true);
-    SplineFollower* follower = car->AddComponent<SplineFollower>();
-    follower->path = path;
-    follower->speed = 8.0f;
-    follower->distance = static_cast<float>(c) * s * 2.0f;
-    EnemyCarHealth* h = car->AddComponent<EnemyCarHealth>();
-    h->simpleTrafficCar = !armed;
-    h->DestroyedCar = wreck;
-    h->DieParticleEfect = Effect("CarBlast", parent, Color(1, 0.4f, 0.1f, 1));
-    if (armed) {
-      GameObject* gun = Block("Gun", car->transform(), PrimitiveType::Cylinder, {0, 1.4f, 0}, {0.2f, 0.6f, 0.2f}, paint);
-      h->Gun = gun->transform();
-      GunScript* g = car->AddComponent<GunScript>();
-      g->BulletParticlesystem = bullet;
-      g->spawnPosition = gun->transform();
-      g->bulletspeed = 60.0f;
-      g->FireRate = 0.5f;
-    }
-    car->AddComponent<MinimapItem>()->color = Color(1, 0.6f, 0, 1);
-  }
-}
-
-void Turret(Transform* parent, Vector3 at, int index, Transform* target) {
+void Turret(Transform* parent, Vector3 at, int index, Transform* target, GameObject* blast, GameObject* hitEffect) {
   GameObject* t = GameObject::Create("Turret" + std::to_string(index + 1), parent);
   t->SetTag("Turret");
   t->transform()->SetPosition(at);
-  auto steel = Paint("TurretSteel", Color(0.4f, 0.42f, 0.45f, 1));
   // Up to the head, so the robot's shots at chest height strike it, and
   // narrow enough that the laser starts outside it however the head turns.
   BoxCollider* hull = t->AddComponent<BoxCollider>();
@@ -299,10 +269,12 @@ void Turret(Transform* parent, Vector3 at, int index, Transform* target) {
   hull->SetCenter({0, 0.8f, 0});
   t->AddComponent<Rigidbody>()->SetIsKinematic(true);
   t->AddComponent<SetAutoAim>();
+  const TurretModel model = BuildTurretModel(t->transform());
   AudioSource* source = t->AddComponent<AudioSource>();
   source->playOnAwake = false;
   source->spatialBlend = 1.0f;
   source->minDistance = 6.0f;
+  enemy_kit::FollowSoundVolume(t);
   AudioHandler* audio = t->AddComponent<AudioHandler>();
   audio->fire = AssetLibrary::FindSound("shot_turret");
   audio->getHit = AssetLibrary::FindSound("impact_metal");
@@ -310,35 +282,37 @@ void Turret(Transform* parent, Vector3 at, int index, Transform* target) {
   audio->outOfAmmo = AssetLibrary::FindSound("dry_fire");
   ShootingSystem* shooting = t->AddComponent<ShootingSystem>();
   shooting->target = target;
-  GameObject* head = Block("Head", t->transform(), PrimitiveType::Cube, {0, 1.5f, 0}, {1.2f, 0.8f, 1.2f}, steel);
-  GameObject* laser = GameObject::Create("LaserStart", head->transform());
-  laser->transform()->SetLocalPosition({0, 0, 1.2f});
-  LineRenderer* line = laser->AddComponent<LineRenderer>();
+  LineRenderer* line = model.laserStart->gameObject()->AddComponent<LineRenderer>();
   line->useWorldSpace = false;
   line->SetPositions({{0, 0, 0}, {0, 0, shooting->range}});
-  line->startWidth = line->endWidth = 0.05f;
-  line->startColor = line->endColor = Color(1, 0, 0, 1);
-  GameObject* flash = GameObject::Create("MuzzleFlash", laser->transform());
-  shooting->fireMuzzle = flash->AddComponent<ParticleSystem>();
-  shooting->fireMuzzle->main.startColor = Color(1, 0.9f, 0.4f, 1);
-  shooting->bulletHitEffect = GameObject::CreateTemplate("BulletHit");
-  // One clone per shot, ten a second while the laser rests on something.
-  shooting->bulletHitEffect->AddComponent<TimedDestroy>()->lifetime = 0.5f;
+  line->startWidth = 0.07f;
+  line->endWidth = 0.04f;
+  line->startColor = Color(1, 0.15f, 0.1f, 1);
+  line->endColor = Color(1, 0.1f, 0.05f, 0.6f);
+  // A puff of gun smoke off the barrels at each round; the barrels' own
+  // flashes are the recoil's.
+  GameObject* smoke = GameObject::Create("MuzzleSmoke", model.head);
+  smoke->transform()->SetLocalPosition({0, -0.08f, 1.85f});
+  ParticleSystem* puff = AddBurst(smoke, Color(0.7f, 0.68f, 0.64f, 0.35f), 1.5f, 0.45f, 0.35f, 2);
+  puff->main.playOnAwake = false;
+  puff->shape.angle = 20.0f;
+  puff->shape.radius = 0.2f;
+  shooting->fireMuzzle = puff;
+  shooting->bulletHitEffect = hitEffect;
   t->AddComponent<TurretHealth>();
-  t->AddComponent<RaycastHandler>()->startPoint = laser->transform();
+  t->AddComponent<RaycastHandler>()->startPoint = model.laserStart;
   TurretRotation* rotation = t->AddComponent<TurretRotation>();
-  rotation->gunAimPoint = head->transform();
+  rotation->gunAimPoint = model.head;
   rotation->rotationSpeed = 2.0f;
   TurretController* controller = t->AddComponent<TurretController>();
-  for (const char* part : {"Base", "Barrel", "Plate"}) {
-    GameObject* p = Block(part, t->transform(), PrimitiveType::Cube, {0, 0.5f, 0}, {1.6f, 0.6f, 1.6f}, steel);
-    Rigidbody* body = p->AddComponent<Rigidbody>();
-    body->SetIsKinematic(true);
-    MeshCollider* mc = p->AddComponent<MeshCollider>();
-    mc->SetEnabled(false);
-    controller->_Rigidbodies.emplace_back(body);
-    controller->_MeshColliders.emplace_back(mc);
-  }
+  for (Rigidbody* body : model.parts) controller->_Rigidbodies.emplace_back(body);
+  for (MeshCollider* c : model.partColliders) controller->_MeshColliders.emplace_back(c);
+  TurretDressing* dressing = t->AddComponent<TurretDressing>();
+  dressing->shooting = shooting;
+  dressing->health = t->GetComponent<TurretHealth>();
+  dressing->recoil = model.recoil;
+  dressing->blast = blast;
+  dressing->head = model.head;
   t->AddComponent<MinimapItem>()->color = Color(1, 0, 1, 1);
 }
 
@@ -404,19 +378,18 @@ void GiveFormsHealth(LevelManager* level) {
   if (!car || car->GetComponent<HealthScript>()) return;
   HealthScript* health = car->AddComponent<HealthScript>();
   health->startingHealth = health->currentHealth = kCarHealth;
+  // Smoke from under the bonnet once it is badly hurt.
   GameObject* smoke = GameObject::Create("Smoke", car->transform());
   smoke->transform()->SetLocalPosition({0, 1.2f, 1.4f});
-  smoke->transform()->SetLocalEulerAngles({-90, 0, 0});
-  ParticleSystem* puffs = smoke->AddComponent<ParticleSystem>();
-  puffs->main.startColor = Color(0.25f, 0.25f, 0.25f, 0.7f);
-  puffs->main.startSpeed = 2.0f;
-  puffs->main.startSize = 0.8f;
-  puffs->emission.rateOverTime = 12.0f;
   smoke->SetActive(false);
+  AddBurning(smoke, {}, 0.0f);
   health->SmokeParticle = smoke;
   GameObject* burnt = GameObject::Create("Wreck", car->transform());
-  Block("Shell", burnt->transform(), PrimitiveType::Cube, {0, 0.9f, 0}, {1.9f, 1.2f, 4.1f},
-        Paint("Burnt", Color(0.1f, 0.1f, 0.1f, 1)));
+  CarStyle charred;
+  charred.shape = CarShape::Van;
+  charred.burnt = true;
+  BuildCarModel(burnt, charred);
+  AddBurning(burnt, {0, 1.0f, 0.5f}, 0.9f);
   burnt->SetActive(false);
   health->destroyedObjects = burnt;
 }
@@ -439,9 +412,131 @@ void FollowPlayerForm::Describe(Describer& d) {
   d.Field("level", level);
 }
 
-std::vector<std::vector<Vector3>> CityTrafficLoops() {
-  auto at = [](int i, int j) { return Vector3{CityPlan::StreetLine(i), 0.0f, CityPlan::StreetLine(j)}; };
-  return {{at(2, 2), at(2, 4), at(4, 4), at(4, 2)}, {at(1, 4), at(1, 6), at(5, 6), at(5, 4)}};
+void SoldierFall::OnEnable() {
+  if (fallen_) return;
+  Transform* body = transform()->parent();
+  if (!body) return;
+  fallen_ = true;
+  body_ = body;
+  left_ = lieSeconds;
+  GameObject* go = body->gameObject();
+  // The patrol's last hit is not played over the fall.
+  if (Animator* a = go->GetComponent<Animator>()) {
+    a->ResetTrigger("OnHit");
+    a->CrossFade("Die", 0.1f);
+    a->cullingMode = AnimatorCullingMode::AlwaysAnimate;
+  }
+  if (NavMeshAgent* agent = go->GetComponent<NavMeshAgent>()) agent->SetEnabled(false);
+  if (SetAutoAim* aim = go->GetComponent<SetAutoAim>()) aim->SetEnabled(false);
+  for (Collider* c : go->GetComponentsInChildren<Collider>()) c->SetEnabled(false);
+  go->SetTag("Untagged");
+  for (Transform* t : go->GetComponentsInChildren<Transform>())
+    if (t->gameObject()->CompareTag("PatrolAi")) t->gameObject()->SetTag("Untagged");
+  // Out of the soldier's object, which goes a second after the death.
+  body->SetParent(nullptr, true);
+  Destroy(go, lieSeconds);
+}
+
+void SoldierFall::Update() {
+  Transform* body = body_.get();
+  if (!body) return;
+  left_ -= Time::deltaTime;
+  // The last second it sinks out of sight.
+  if (left_ < 1.0f) body->SetPosition(body->position() + Vector3(0, -0.6f * Time::deltaTime, 0));
+}
+
+void SoldierFall::Describe(Describer& d) {
+  Behaviour::Describe(d);
+  d.Field("lieSeconds", lieSeconds);
+}
+
+void TurretDressing::Start() {
+  if (ShootingSystem* s = shooting.get()) lastAmmo_ = s->ammo;
+}
+
+void TurretDressing::Update() {
+  if (ShootingSystem* s = shooting.get()) {
+    // Every round fired since the last frame; a reload refills without a kick.
+    for (int32_t shot = s->ammo; shot < lastAmmo_; ++shot)
+      if (TurretRecoil* r = recoil.get()) r->Fire();
+    lastAmmo_ = s->ammo;
+  }
+  TurretHealth* h = health.get();
+  if (blown_ || !h || !h->isDestroyed) return;
+  blown_ = true;
+  const Vector3 centre = head ? head->position() : transform()->position() + Vector3(0, 1.5f, 0);
+  if (GameObject* b = blast.get()) Instantiate(b, centre, Quaternion::identity());
+  // The head's parts fly off the base, the base rocks where it stands.
+  if (TurretController* c = GetComponent<TurretController>())
+    for (const Ref<Rigidbody>& part : c->_Rigidbodies)
+      if (Rigidbody* body = part.get()) {
+        Vector3 out = body->transform()->position() - transform()->position();
+        out.y = 0.0f;
+        out = out.sqrMagnitude() > 1e-4f ? out.normalized() : transform()->forward();
+        const float lift = body->transform()->position().y - transform()->position().y > 1.0f ? 1.0f : 0.3f;
+        body->AddForce((out + Vector3(0, 1.2f * lift, 0)) * throwSpeed * lift, ForceMode::VelocityChange);
+        body->SetAngularVelocity(body->angularVelocity() + Vector3(out.z, 0.5f, -out.x) * throwSpeed * lift);
+      }
+}
+
+void TurretDressing::Describe(Describer& d) {
+  Behaviour::Describe(d);
+  d.Field("shooting", shooting);
+  d.Field("health", health);
+  d.Field("recoil", recoil);
+  d.Field("blast", blast);
+  d.Field("head", head);
+  d.Field("throwSpeed", throwSpeed);
+}
+
+void TrafficUnjam::OnTriggerEnter(Collider* other) {
+  if (!other || other->transform()->IsChildOf(transform())) return;
+  if (!other->CompareTag("Traffic") && !other->CompareTag("Player")) return;
+  if (std::find(ahead_.begin(), ahead_.end(), Ref<Collider>(other)) == ahead_.end()) ahead_.emplace_back(other);
+}
+
+void TrafficUnjam::OnTriggerExit(Collider* other) { std::erase(ahead_, Ref<Collider>(other)); }
+
+void TrafficUnjam::FixedUpdate() {
+  SplineFollower* follower = GetComponent<SplineFollower>();
+  if (!follower) return;
+  std::erase_if(ahead_, [](const Ref<Collider>& c) { return !c || !c->isActiveAndEnabled(); });
+  if (!follower->paused()) {
+    waited_ = 0.0f;
+    return;
+  }
+  waited_ += Time::deltaTime;
+  if (waited_ < patience || ahead_.empty()) return;
+  for (const Ref<Collider>& c : ahead_) {
+    if (c->CompareTag("Player")) return;
+    GameObject* car = c->attachedRigidbody() ? c->attachedRigidbody()->gameObject() : c->gameObject();
+    const SplineFollower* other = car->GetComponent<SplineFollower>();
+    const TrafficUnjam* unjam = car->GetComponent<TrafficUnjam>();
+    // A car that is moving will clear the way by itself.
+    if (!other || !other->paused() || !unjam) return;
+    if (unjam->waited_ > waited_) return;
+  }
+  follower->Resume();
+  waited_ = 0.0f;
+}
+
+void TrafficUnjam::Describe(Describer& d) {
+  Behaviour::Describe(d);
+  d.Field("patience", patience);
+  d.Property("waited", &TrafficUnjam::waited);
+}
+
+void WreckTumble::Start() {
+  Rigidbody* body = GetComponent<Rigidbody>();
+  if (!body || body->isKinematic()) return;
+  body->SetVelocity(transform()->TransformDirection(velocity));
+  body->SetAngularVelocity(transform()->TransformDirection(spin * Mathf::Deg2Rad));
+}
+
+void WreckTumble::Describe(Describer& d) {
+  Behaviour::Describe(d);
+  d.Field("velocity", velocity);
+  d.Field("spin", spin);
 }
 
 std::vector<Vector3> CityTurretSpots() {
@@ -466,7 +561,7 @@ void BuildEnemies(Scene& scene, const EnemyLayout& layout) {
   death->playOnAwake = false;
   death->SetClip(AssetLibrary::FindSound("soldier_down"));
 
-  GameObject* bullet = BulletTemplate();
+  GameObject* bullet = enemy_kit::BulletTemplate();
   GameObject* melee = SoldierTemplate("MeleeSoldier", Patrol::EnemyType::Melee, false, bullet);
   GameObject* ranged = SoldierTemplate("RangedSoldier", Patrol::EnemyType::Range, false, bullet);
   GameObject* heli = SoldierTemplate("HelicopterSoldier", Patrol::EnemyType::Range, true, bullet);
@@ -505,14 +600,17 @@ void BuildEnemies(Scene& scene, const EnemyLayout& layout) {
     target = mark->transform();
   }
 
-  GameObject* wreck = CarWreck();
   GameObject* traffic = GameObject::Create("Traffic", root->transform());
-  for (std::size_t i = 0; i < layout.trafficLoops.size(); ++i)
-    TrafficLoop(traffic->transform(), layout.trafficLoops[i], static_cast<int>(i), bullet, wreck);
+  enemy_kit::BuildTraffic(traffic->transform(), layout.trafficLoops, bullet, enemy_kit::CarWreckTemplate(),
+                          layout.parkedCars);
+  if (layout.pedestrians) enemy_kit::BuildPedestrians(GameObject::Create("Pedestrians", root->transform())->transform(), level);
 
   GameObject* turrets = GameObject::Create("Turrets", root->transform());
+  GameObject* turretBlast = BlastTemplate("TurretBlast", {1.4f, true, "explosion_large", 12.0f});
+  // One clone per shot, ten a second while the laser rests on something.
+  GameObject* turretHit = ImpactTemplate("TurretHit", Color(1.0f, 0.5f, 0.2f, 1), nullptr, 0.8f);
   for (std::size_t i = 0; i < layout.turretSpots.size(); ++i)
-    Turret(turrets->transform(), layout.turretSpots[i], static_cast<int>(i), target);
+    Turret(turrets->transform(), layout.turretSpots[i], static_cast<int>(i), target, turretBlast, turretHit);
 
   // A covered stretch of the road along the south wall, where the car's
   // camera comes in close under the roof.

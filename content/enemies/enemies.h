@@ -2,8 +2,10 @@
 
 #include <vector>
 
+#include "content/models/machines.h"
 #include "engine/core/component.h"
 #include "engine/core/scene.h"
+#include "game/enemies/traffic_turrets.h"
 #include "game/level/level_manager.h"
 #include "engine/math/vector3.h"
 
@@ -17,11 +19,82 @@ std::vector<Vector3> CityTurretSpots();
 struct EnemyLayout {
   // On the pavement at block corners, each watching two streets.
   std::vector<Vector3> turretSpots = CityTurretSpots();
-  // Each loop's corners on street centre lines, clockwise seen from above;
-  // cars keep to the right-hand lane. By default two loops of the city's
-  // grid: round the middle blocks over both canal bridges, and the north.
+  // Each loop's corners on street centre lines, in driving order; cars keep
+  // to the right-hand lane. By default loops over every street of the city's
+  // grid, so the streets carry traffic both ways.
   std::vector<std::vector<Vector3>> trafficLoops = CityTrafficLoops();
+  // Cars along the kerbs, and people on the pavements (the city's by default).
+  bool parkedCars = true;
+  bool pedestrians = true;
   Vector3 spotPosition{0.0f, 0.0f, 150.0f};
+};
+
+// Shown in a soldier's place when it dies (its AfterDeath, under its body):
+// the body plays its fall and lies where it fell for a while, no longer a
+// soldier (no tag, no hit volume, no agent, no aim mark), then sinks away.
+class SoldierFall final : public Behaviour {
+ public:
+  float lieSeconds = 5.0f;
+
+  void OnEnable() override;
+  void Update() override;
+  void Describe(Describer& d) override;
+
+ private:
+  Ref<Transform> body_;
+  float left_ = 0.0f;
+  bool fallen_ = false;
+};
+
+// What a turret's behaviours do, shown on its model: each round fired kicks
+// a barrel back; its destruction is a blast that throws the loose parts apart.
+class TurretDressing final : public Behaviour {
+ public:
+  Ref<ShootingSystem> shooting;
+  Ref<TurretHealth> health;
+  Ref<TurretRecoil> recoil;
+  Ref<GameObject> blast;
+  Ref<Transform> head;
+  // The outward and upward shove on each loose part.
+  float throwSpeed = 5.0f;
+
+  void Start() override;
+  void Update() override;
+  void Describe(Describer& d) override;
+
+ private:
+  int32_t lastAmmo_ = 0;
+  bool blown_ = false;
+};
+
+// A wreck falls and tumbles from where its machine died.
+class WreckTumble final : public Behaviour {
+ public:
+  Vector3 velocity{0.0f, 2.0f, 0.0f};
+  // Degrees a second about the wreck's own axes.
+  Vector3 spin{40.0f, 90.0f, 25.0f};
+
+  void Start() override;
+  void Describe(Describer& d) override;
+};
+
+// Two cars that each stand for the other at a crossing would stand for good:
+// a car that has stood a while with nothing before it but cars that stand as
+// well goes on (of two, the one that stood first), and the others follow once
+// the way is clear. A player in the way is always waited for.
+class TrafficUnjam final : public Behaviour {
+ public:
+  float patience = 4.0f;
+
+  float waited() const { return waited_; }
+  void FixedUpdate() override;
+  void OnTriggerEnter(Collider* other) override;
+  void OnTriggerExit(Collider* other) override;
+  void Describe(Describer& d) override;
+
+ private:
+  std::vector<Ref<Collider>> ahead_;
+  float waited_ = 0.0f;
 };
 
 // Keeps its object on the player form in play (the level manager's PlayerMain).

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <string>
 
 #include "content/assets/asset_library.h"
@@ -125,7 +126,79 @@ HelicopterModel BuildHelicopterModel(Transform* parent, Color team, bool wrecked
   gun.Box({0, 0, -0.15f}, {0.25f, 0.25f, 0.35f}, dark);
   gun.Cylinder({0, 0, 0.15f}, 0.05f, 0.5f, 6, mc::kDarkSteel, {90, 0, 0});
   AddPart(out.muzzle, "NoseGun", gun.Build("HeliNoseGun"), tint, {0, 0, -0.35f});
+  if (!wrecked) {
+    out.muzzleFlash = AddSolid(out.muzzle, "MuzzleFlash",
+                               PartMesh()
+                                   .Box({0, 0, 0.35f}, {0.08f, 0.08f, 0.6f}, mc::kWhite)
+                                   .Box({0, 0, 0.2f}, {0.4f, 0.06f, 0.06f}, mc::kWhite)
+                                   .Box({0, 0, 0.2f}, {0.06f, 0.4f, 0.06f}, mc::kWhite)
+                                   .Build("HeliMuzzleFlash"),
+                               ModelGlow("HeliMuzzleFlash", Color(1.0f, 0.85f, 0.35f, 1)));
+    out.muzzleFlash->SetActive(false);
+  }
   return out;
+}
+
+namespace {
+
+// The model's turn and rise at a time of a clip: pitch (nose down), roll, rise.
+void HeliKey(AnimationClip& clip, float t, float pitch, float roll, float rise) {
+  clip.Rotation("Model").Key(t, Quaternion::Euler(pitch, 0, roll));
+  clip.Position("Model").Key(t, {0, rise, 0});
+}
+
+std::shared_ptr<AnimationClip> HeliShoot(float seconds) {
+  auto clip = AnimationClip::Create("HeliShoot", seconds, true);
+  clip->Rotation("Model").Smooth();
+  clip->Position("Model").Smooth();
+  // Nose down on the target below, kicked up a little by each burst.
+  HeliKey(*clip, 0.0f, 6, 0, 0);
+  HeliKey(*clip, std::min(0.06f, seconds * 0.3f), 4.5f, 0.6f, 0.02f);
+  HeliKey(*clip, std::min(0.3f, seconds * 0.6f), 6, 0, 0);
+  HeliKey(*clip, seconds, 6, 0, 0);
+  clip->AddEvent(0.005f, "Shot");
+  return clip;
+}
+
+}  // namespace
+
+const HelicopterClips& GetHelicopterClips() {
+  static const HelicopterClips clips = [] {
+    HelicopterClips c;
+    c.hover = AnimationClip::Create("HeliHover", 4.0f, true);
+    c.hover->Rotation("Model").Smooth();
+    c.hover->Position("Model").Smooth();
+    HeliKey(*c.hover, 0.0f, 1, 0, 0);
+    HeliKey(*c.hover, 1.0f, 0, 2, 0.15f);
+    HeliKey(*c.hover, 2.0f, -1, 0, 0);
+    HeliKey(*c.hover, 3.0f, 0, -2, -0.1f);
+    HeliKey(*c.hover, 4.0f, 1, 0, 0);
+    c.cruise = AnimationClip::Create("HeliCruise", 3.0f, true);
+    c.cruise->Rotation("Model").Smooth();
+    c.cruise->Position("Model").Smooth();
+    HeliKey(*c.cruise, 0.0f, 10, 0, 0);
+    HeliKey(*c.cruise, 0.75f, 11, 3, 0.1f);
+    HeliKey(*c.cruise, 1.5f, 10, 0, 0);
+    HeliKey(*c.cruise, 2.25f, 11, -3, -0.08f);
+    HeliKey(*c.cruise, 3.0f, 10, 0, 0);
+    c.hit = AnimationClip::Create("HeliHit", 0.6f, false);
+    c.hit->Rotation("Model").Smooth();
+    c.hit->Position("Model").Smooth();
+    HeliKey(*c.hit, 0.0f, 4, 0, 0);
+    HeliKey(*c.hit, 0.08f, -6, 12, 0.3f);
+    HeliKey(*c.hit, 0.3f, 6, -5, -0.1f);
+    HeliKey(*c.hit, 0.6f, 4, 0, 0);
+    return c;
+  }();
+  return clips;
+}
+
+std::shared_ptr<AnimationClip> HelicopterShootClip(float shotsPerSecond) {
+  static std::map<int, std::shared_ptr<AnimationClip>> made;
+  const int key = static_cast<int>(std::lround(1000.0f / std::max(shotsPerSecond, 0.01f)));
+  auto& clip = made[key];
+  if (!clip) clip = HeliShoot(static_cast<float>(key) / 1000.0f);
+  return clip;
 }
 
 // ---- turret -------------------------------------------------------------------
@@ -311,9 +384,11 @@ void CarLights::Describe(Describer& d) {
 void EngineSound::OnEnable() {
   placed_ = false;
   speed_ = 0.0f;
+  volumeScale_ = SavedSoundVolume();
+  sinceVolume_ = 0.0f;
   if (AudioSource* s = source.get()) {
     s->SetPitch(idlePitch);
-    s->SetVolume(idleVolume);
+    s->SetVolume(idleVolume * volumeScale_);
   }
 }
 
@@ -332,9 +407,14 @@ void EngineSound::Update() {
   speed_ = Mathf::Lerp(speed_, measured, std::min(1.0f, dt * 6.0f));
   AudioSource* s = source.get();
   if (!s) return;
+  // The player's sound volume, looked at again now and then (a settings panel may change it).
+  if ((sinceVolume_ += dt) > 1.0f) {
+    sinceVolume_ = 0.0f;
+    volumeScale_ = SavedSoundVolume();
+  }
   const float k = topSpeed > 0.0f ? std::clamp(speed_ / topSpeed, 0.0f, 1.0f) : 0.0f;
   s->SetPitch(Mathf::Lerp(idlePitch, topPitch, k));
-  s->SetVolume(Mathf::Lerp(idleVolume, topVolume, k));
+  s->SetVolume(Mathf::Lerp(idleVolume, topVolume, k) * volumeScale_);
 }
 
 void EngineSound::Describe(Describer& d) {
@@ -372,9 +452,9 @@ CarModel BuildCarModel(GameObject* car, const CarStyle& style) {
   out.model = GameObject::Create("Model", car->transform());
   out.model->layer = car->layer;
   Transform* root = out.model->transform();
-  const auto paint = ModelTint("CarPaint", style.paint);
+  const auto paint = style.burnt ? ModelTint("CarBurnt", Color(0.13f, 0.11f, 0.1f, 1)) : ModelTint("CarPaint", style.paint);
   const Color body = mc::kWhite, lower = Shade(mc::kWhite, 0.82f);
-  const Color glass = style.armed ? Color(0.08f, 0.08f, 0.09f, 1) : mc::kGlass;
+  const Color glass = style.armed || style.burnt ? Color(0.05f, 0.05f, 0.05f, 1) : mc::kGlass;
   const Color trim = mc::kFrame;
 
   // Dimensions of each shape: length, cabin start and end along z, roof height.
@@ -441,23 +521,45 @@ CarModel BuildCarModel(GameObject* car, const CarStyle& style) {
     for (float side : {-0.6f, 0.6f}) m.Box({side, 0.6f, half + 0.15f}, {0.1f, 0.4f, 0.2f}, mc::kSteel);
     for (float side : {-1.0f, 1.0f}) m.Box({0.965f * side, 0.62f, 0}, {0.02f, 0.12f, length - 0.4f}, Color(0.75f, 0.06f, 0.05f, 1));
   }
+  const float axle = half - 0.85f;
+  const Vector3 wheelAt[4] = {{-0.85f, 0.35f, axle}, {0.85f, 0.35f, axle}, {-0.85f, 0.35f, -axle}, {0.85f, 0.35f, -axle}};
+  if (style.parked) {
+    // A parked car never moves a part: wheels and lamps in the body's one mesh.
+    for (const Vector3& at : wheelAt) {
+      m.Cylinder(at, 0.35f, 0.24f, 10, mc::kRubber, {0, 0, 90});
+      m.Cylinder(at + Vector3(at.x > 0 ? 0.125f : -0.125f, 0, 0), 0.2f, 0.02f, 8, mc::kSteel, {0, 0, 90});
+    }
+    for (float side : {-1.0f, 1.0f}) {
+      m.Box({0.62f * side, 0.68f, half + 0.02f}, {0.36f, 0.14f, 0.04f}, Color(0.8f, 0.8f, 0.74f, 1));
+      m.Box({0.66f * side, 0.7f, -half - 0.02f}, {0.36f, 0.14f, 0.04f}, Color(0.45f, 0.06f, 0.05f, 1));
+    }
+    AddPart(root, "Body",
+            m.Build(std::string("CarParked") + EnumNamesOf(style.shape)[static_cast<std::size_t>(style.shape)]), paint);
+    return out;
+  }
   AddPart(root, "Body", m.Build(std::string("Car") + EnumNamesOf(style.shape)[static_cast<std::size_t>(style.shape)] +
-                                    (style.armed ? "Armed" : "")),
+                                    (style.armed ? "Armed" : "") + (style.burnt ? "Burnt" : "")),
           paint);
 
   // Lamps: unlit, so they read in the shade of a street.
   auto lamp = PartMesh().Box({}, {0.36f, 0.14f, 0.04f}, mc::kWhite).Build("CarLamp");
+  const bool running = !style.burnt && !style.parked;
+  const auto dark = ModelTint("CarLampDark", style.burnt ? Color(0.08f, 0.08f, 0.08f, 1) : Color(0.55f, 0.55f, 0.5f, 1));
   for (float side : {-1.0f, 1.0f})
-    AddSolid(root, "Headlight", lamp, ModelGlow("Headlight", Color(1.0f, 0.96f, 0.82f, 1)), {0.62f * side, 0.68f, half + 0.02f});
-  out.lights = car->AddComponent<CarLights>();
-  out.engine = AddEngineSound(car, 4.0f, 60.0f);
-  out.lights->lit = ModelGlow("BrakeLightOn", Color(1.0f, 0.12f, 0.08f, 1));
-  out.lights->unlit = ModelGlow("BrakeLightOff", Color(0.42f, 0.04f, 0.04f, 1));
-  for (float side : {-1.0f, 1.0f}) {
-    GameObject* brake = AddSolid(root, "BrakeLight", lamp, out.lights->unlit, {0.66f * side, 0.7f, -half - 0.02f});
-    out.lights->brakeLights.emplace_back(brake->GetComponent<MeshRenderer>());
+    AddSolid(root, "Headlight", lamp, running ? ModelGlow("Headlight", Color(1.0f, 0.96f, 0.82f, 1)) : dark,
+             {0.62f * side, 0.68f, half + 0.02f});
+  const auto brakeOff = style.burnt ? dark : ModelGlow("BrakeLightOff", Color(0.42f, 0.04f, 0.04f, 1));
+  if (running) {
+    out.lights = car->AddComponent<CarLights>();
+    out.engine = AddEngineSound(car, 4.0f, 60.0f);
+    out.lights->lit = ModelGlow("BrakeLightOn", Color(1.0f, 0.12f, 0.08f, 1));
+    out.lights->unlit = brakeOff;
   }
-  if (style.armed)
+  for (float side : {-1.0f, 1.0f}) {
+    GameObject* brake = AddSolid(root, "BrakeLight", lamp, brakeOff, {0.66f * side, 0.7f, -half - 0.02f});
+    if (out.lights) out.lights->brakeLights.emplace_back(brake->GetComponent<MeshRenderer>());
+  }
+  if (style.armed && !style.burnt)
     AddSolid(root, "WarningBar", PartMesh().Box({}, {0.9f, 0.1f, 0.16f}, mc::kWhite).Build("CarWarningBar"),
              ModelGlow("WarningBar", Color(1.0f, 0.1f, 0.05f, 1)), {0, roof + 0.06f, cabinFront - 0.2f});
 
@@ -468,12 +570,9 @@ CarModel BuildCarModel(GameObject* car, const CarStyle& style) {
                    .Cylinder({-0.125f, 0, 0}, 0.2f, 0.02f, 8, mc::kSteel, {0, 0, 90})
                    .Box({0.13f, 0, 0}, {0.03f, 0.36f, 0.06f}, mc::kDarkSteel)
                    .Build("CarWheel");
-  const float axle = half - 0.85f;
-  for (const Vector3& at : {Vector3(-0.85f, 0.35f, axle), Vector3(0.85f, 0.35f, axle), Vector3(-0.85f, 0.35f, -axle),
-                            Vector3(0.85f, 0.35f, -axle)})
-    out.wheels.push_back(AddPart(root, "Wheel", wheel, paint, at));
+  for (const Vector3& at : wheelAt) out.wheels.push_back(AddPart(root, "Wheel", wheel, paint, at));
 
-  if (style.armed) {
+  if (style.armed && !style.burnt) {
     // A ring mount on the roof or the bed, the gun along its forward.
     const float z = bed > 0 ? (cabinBack - half) / 2 : cabinZ - 0.2f;
     const float y = bed > 0 ? 0.9f : roof;

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "engine/animation/animation_clip.h"
 #include "engine/core/component.h"
 #include "engine/core/game_object.h"
 #include "engine/audio/audio_source.h"
@@ -19,8 +20,9 @@ struct HelicopterModel {
   GameObject* model = nullptr;
   Transform* mainRotor = nullptr;
   Transform* tailRotor = nullptr;
-  // The nose gun's muzzle (the gun's spawn position).
+  // The nose gun's muzzle (the gun's spawn position), and its flash.
   Transform* muzzle = nullptr;
+  GameObject* muzzleFlash = nullptr;
 };
 
 // A gunship under `parent` (a child "Model"), facing +z, its skids at the
@@ -28,6 +30,16 @@ struct HelicopterModel {
 // back past it, the rotors turn (PropSpin). `wrecked` makes the burnt hull
 // the helicopter leaves: blackened, the rotor broken and still, no tail rotor.
 HelicopterModel BuildHelicopterModel(Transform* parent, Color team, bool wrecked = false);
+
+// The gunship's motion, on its "Model" (an animator on the model's parent
+// plays them): a hover that bobs and sways, a cruise nose down, a jolt when
+// it is hit; and a shooting loop for a gun of a rate, nose down on its
+// target and a "Shot" event a loop.
+struct HelicopterClips {
+  std::shared_ptr<AnimationClip> hover, cruise, hit;
+};
+const HelicopterClips& GetHelicopterClips();
+std::shared_ptr<AnimationClip> HelicopterShootClip(float shotsPerSecond);
 
 // ---- turret -------------------------------------------------------------------
 
@@ -81,6 +93,10 @@ struct CarStyle {
   Color paint{0.7f, 0.1f, 0.1f, 1.0f};
   // A hostile car: dark armour over the windows, a gun on the roof, a red bar.
   bool armed = false;
+  // What a blast leaves: charred, the glass gone, no lamps and no engine.
+  bool burnt = false;
+  // Parked: lamps dark and the engine off.
+  bool parked = false;
 };
 
 // A style for the index-th car of a street: shapes and colours by turns.
@@ -110,7 +126,7 @@ class CarLights final : public Behaviour {
 };
 
 // The engine's loop on its audio source, its pitch (and a little of its
-// loudness) following the car's speed: from the car's rigid body when it has
+// loudness, times the player's sound volume) following the car's speed: from the car's rigid body when it has
 // a moving one, from how far it went since the last frame otherwise.
 class EngineSound final : public Behaviour {
  public:
@@ -131,6 +147,8 @@ class EngineSound final : public Behaviour {
   Vector3 last_;
   float speed_ = 0.0f;
   bool placed_ = false;
+  float volumeScale_ = 1.0f;
+  float sinceVolume_ = 0.0f;
 };
 
 // Adds an engine sound heard from the car: a child "Engine" with a spatial

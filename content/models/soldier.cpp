@@ -1,6 +1,8 @@
 #include "content/models/soldier.h"
 
+#include <algorithm>
 #include <cmath>
+#include <map>
 #include <string>
 
 #include "content/assets/asset_library.h"
@@ -181,6 +183,16 @@ std::shared_ptr<AnimationClip> Gait(const std::string& name, float period, float
   return clip;
 }
 
+// Aimed, a kick at the shot, aimed again and held until the next: one shot a
+// loop, so a loop as long as the gun's interval sounds each shot it fires.
+std::shared_ptr<AnimationClip> ShootClip(float seconds) {
+  auto clip = MakeHumanClip("Shoot", seconds, true,
+                            {{0, Aim()}, {0.04f, Recoil()}, {0.16f, Aim()}, {std::max(seconds, 0.17f), Aim()}});
+  clip->SetLength(seconds);
+  clip->AddEvent(0.005f, "Shot");
+  return clip;
+}
+
 SoldierClips MakeClips() {
   SoldierClips c;
   HumanPose breatheIn = LowReady(), breatheOut = LowReady(), look = LowReady();
@@ -200,9 +212,7 @@ SoldierClips MakeClips() {
   sway.Add("Chest", 1, 2, 0);
   c.aim = MakeHumanClip("Aim", 2.0f, true, {{0, Aim()}, {1.0f, sway}, {2.0f, Aim()}});
 
-  const float shot = 1.0f / 3.0f;
-  c.shoot = MakeHumanClip("Shoot", shot, true, {{0, Aim()}, {0.04f, Recoil()}, {0.16f, Aim()}, {shot, Aim()}});
-  c.shoot->AddEvent(0.005f, "Shot");
+  c.shoot = ShootClip(1.0f / 3.0f);
 
   // The baton raised high, the shield held before the body.
   HumanPose guard = HumanPose()
@@ -219,8 +229,11 @@ SoldierClips MakeClips() {
   HumanPose strike = guard;
   strike.R("RightUpperArm", -35, 0, 5).R("RightLowerArm", -8).R("Chest", 8, -28, 0).R("Spine", 12);
   strike.R("LeftUpperLeg", -30).R("LeftLowerLeg", 30).R("RightUpperLeg", 18).Down(-0.1f);
-  c.melee = MakeHumanClip("Melee", 0.9f, true, {{0, guard}, {0.22f, strike}, {0.4f, strike}, {0.9f, guard}});
-  c.melee->AddEvent(0.16f, "Swing");
+  // A blow a second: the swing heard as the baton comes down, the strike
+  // where it lands.
+  c.melee = MakeHumanClip("Melee", 1.0f, true, {{0, guard}, {0.24f, strike}, {0.42f, strike}, {1.0f, guard}});
+  c.melee->AddEvent(0.14f, "Swing");
+  c.melee->AddEvent(0.24f, "Strike");
 
   HumanPose jolt = LowReady();
   jolt.R("Spine", -16).R("Chest", -10, -8, 0).R("head", -22, 10, 0);
@@ -273,23 +286,12 @@ std::shared_ptr<AnimationClip> SoldierClipFor(std::string_view state, bool melee
   return nullptr;
 }
 
-namespace {
-int ApplyTo(AnimatorStateMachine& machine, bool melee) {
-  int n = 0;
-  for (const auto& state : machine.states())
-    if (auto clip = SoldierClipFor(state->name(), melee)) {
-      state->SetMotion(clip);
-      ++n;
-    }
-  for (const auto& inner : machine.stateMachines()) n += ApplyTo(*inner, melee);
-  return n;
-}
-}  // namespace
-
-int ApplySoldierClips(AnimatorController& controller, bool melee) {
-  int n = 0;
-  for (int i = 0; i < controller.layerCount(); ++i) n += ApplyTo(controller.layer(i).stateMachine(), melee);
-  return n;
+std::shared_ptr<AnimationClip> SoldierShootClip(float shotsPerSecond) {
+  static std::map<int, std::shared_ptr<AnimationClip>> made;
+  const int key = static_cast<int>(std::lround(1000.0f / std::max(shotsPerSecond, 0.01f)));
+  auto& clip = made[key];
+  if (!clip) clip = ShootClip(static_cast<float>(key) / 1000.0f);
+  return clip;
 }
 
 SoldierModel BuildSoldierModel(GameObject* soldier, const SoldierLook& look) {
@@ -327,8 +329,12 @@ SoldierModel BuildSoldierModel(GameObject* soldier, const SoldierLook& look) {
     out.muzzleFlash->SetActive(false);
   }
 
-  auto source = [&](float minDistance, float maxDistance, AudioRolloffMode rolloff) {
-    auto* s = soldier->AddComponent<AudioSource>();
+  // Each on a child of its own, so each can carry the player's sound volume.
+  auto source = [&](const char* name, float height, float minDistance, float maxDistance, AudioRolloffMode rolloff) {
+    GameObject* go = GameObject::Create(name, soldier->transform());
+    go->layer = soldier->layer;
+    go->transform()->SetLocalPosition({0, height, 0});
+    auto* s = go->AddComponent<AudioSource>();
     s->playOnAwake = false;
     s->spatialBlend = 1.0f;
     s->minDistance = minDistance;
@@ -338,8 +344,8 @@ SoldierModel BuildSoldierModel(GameObject* soldier, const SoldierLook& look) {
   };
   out.sounds = soldier->AddComponent<SoldierSounds>();
   // Footsteps carry a street's width; shots across the district.
-  out.sounds->steps = source(3.0f, 30.0f, AudioRolloffMode::Linear);
-  out.sounds->gear = source(10.0f, 250.0f, AudioRolloffMode::Logarithmic);
+  out.sounds->steps = source("Steps", 0.1f, 3.0f, 30.0f, AudioRolloffMode::Linear);
+  out.sounds->gear = source("Gear", 1.3f, 10.0f, 250.0f, AudioRolloffMode::Logarithmic);
   out.sounds->muzzleFlash = out.muzzleFlash;
   out.sounds->melee = look.melee;
   return out;

@@ -38,24 +38,25 @@ struct SoldierModel {
 // Builds the low-poly soldier under `soldier` (the object that carries the
 // soldier's animator: the clips animate the bones by name below it). About
 // 1.85 units tall, facing +z, its feet at the object's origin. The sounds
-// behaviour and an audio source for it go on `soldier` itself, as animation
-// events reach the animated object.
+// behaviour goes on `soldier` itself, as animation events reach the animated
+// object; its two audio sources on children "Steps" and "Gear".
 SoldierModel BuildSoldierModel(GameObject* soldier, const SoldierLook& look = {});
 
 // The soldier's clips, named for the states of its animator controller:
 // "Idle", "Walk" (patrol), "Run", "Shoot" (aiming, a shot a loop), "Hit",
 // and "Melee" (a baton swing) and "Die" for the states that play them.
 // Walk and Run call "FootStep" at each footfall; Shoot calls "Shot", Melee
-// "Swing", Die "BodyFall" as the body meets the ground.
+// "Swing" and "Strike" where the blow lands, Die "BodyFall" as the body meets
+// the ground.
 struct SoldierClips {
   std::shared_ptr<AnimationClip> idle, walk, run, aim, shoot, melee, hit, die;
 };
 const SoldierClips& GetSoldierClips();
+// The aiming and shooting loop for a gun of that rate, a "Shot" event a loop
+// (one clip per rate, shared).
+std::shared_ptr<AnimationClip> SoldierShootClip(float shotsPerSecond);
 // The clip a state of that name plays, or null.
 std::shared_ptr<AnimationClip> SoldierClipFor(std::string_view state, bool melee);
-// Gives every state of the controller named above its clip ("Shoot" plays
-// the baton swing for a melee soldier). Returns how many states got one.
-int ApplySoldierClips(AnimatorController& controller, bool melee);
 
 // On the soldier's object: the sounds of its clips' events, heard from where
 // it stands, and the muzzle flash. Footsteps are chosen by what is underfoot.
@@ -73,6 +74,7 @@ class SoldierSounds final : public Behaviour {
 
   void FootStep(int foot);
   void Shot();
+  int shots() const { return shots_; }
   void Swing();
   void BodyFall();
   void Update() override;

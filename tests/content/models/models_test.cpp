@@ -23,6 +23,7 @@
 #include "engine/render/light.h"
 #include "engine/render/render.h"
 #include "game/enemies/enemy_spawn_manager.h"
+#include "game/enemies/patrol.h"
 #include "game/level/level_fixture.h"
 
 namespace ironshift::testing {
@@ -72,11 +73,18 @@ TEST_F(SoldierAnimationTest, EachStateOfTheSoldiersControllerPlaysAClipThatMoves
   Play();
   auto controller = SoldierControllerOf("RangedSoldier");
   ASSERT_NE(controller, nullptr);
-  // Every state the enemies' controller has gets its clip, by name.
-  EXPECT_EQ(ApplySoldierClips(*controller, false), 5);
-  for (const char* state : {"Idle", "Walk", "Run", "Shoot", "Hit"})
-    EXPECT_EQ(controller->layer(0).stateMachine().FindState(state)->motion().clip, SoldierClipFor(state, false))
-        << state;
+  // Every state of the enemies' controller comes with its clip; the shooting
+  // loop lasts the gun's interval, so each shot the gun fires is heard.
+  for (const char* state : {"Idle", "Walk", "Run", "Shoot", "Hit", "Die"})
+    EXPECT_NE(controller->layer(0).stateMachine().FindState(state)->motion().clip, nullptr) << state;
+  const GunScript* gun = nullptr;
+  for (const Ref<GameObject>& t : EnemySpawnManager::instance->enemies)
+    if (t && t->name == "RangedSoldier") gun = t->GetComponentInChildren<GunScript>(true);
+  ASSERT_NE(gun, nullptr);
+  const auto shoot = controller->layer(0).stateMachine().FindState("Shoot")->motion().clip;
+  EXPECT_NEAR(shoot->length(), 1.0f / gun->FireRate, 1e-3f);
+  ASSERT_FALSE(shoot->events().empty());
+  EXPECT_EQ(shoot->events().front().functionName, "Shot");
 
   GameObject* soldier = GameObject::Create("Soldier");
   soldier->SetActive(false);
@@ -108,13 +116,17 @@ TEST_F(SoldierAnimationTest, EachStateOfTheSoldiersControllerPlaysAClipThatMoves
     EXPECT_GT(Moved(before, now), s.minTurn) << s.state;
     before = now;
   }
-  // Within a stride the legs swing through the walk: bones move frame to frame.
-  const auto a = Pose(model);
-  Run(0.1f);
-  EXPECT_GT(Moved(a, Pose(model)), 1.0f) << "the shooting clip stands still";
+  // Aimed, each shot of the loop is heard and kicks the body back.
   EXPECT_GT(Moved(bind, Pose(model)), 20.0f);
-  EXPECT_GE(VoicesPlaying("shot_enemy"), 1) << "the clip's shot event was not heard";
+  EXPECT_GE(model.sounds->shots(), 1) << "the clip's shot event was not heard";
+  const int shots = model.sounds->shots();
+  const float loop = shoot->length();
+  Run(loop - 0.6f + 0.04f);
+  EXPECT_EQ(model.sounds->shots(), shots + 1) << "one shot a loop";
+  EXPECT_GE(VoicesPlaying("shot_enemy"), 1);
+  const auto kicked = Pose(model);
   Run(0.2f);
+  EXPECT_GT(Moved(kicked, Pose(model)), 1.0f) << "the shot does not kick";
   animator->SetTrigger("OnHit");
   Run(0.1f);
   EXPECT_TRUE(animator->GetCurrentAnimatorStateInfo(0).IsName("Hit"));
@@ -135,7 +147,6 @@ TEST_F(SoldierAnimationTest, AMeleeSoldierSwingsItsBatonWhereARangedOneShoots) {
   Play();
   auto controller = SoldierControllerOf("MeleeSoldier");
   ASSERT_NE(controller, nullptr);
-  ApplySoldierClips(*controller, true);
   EXPECT_EQ(controller->layer(0).stateMachine().FindState("Shoot")->motion().clip, GetSoldierClips().melee);
   GameObject* soldier = GameObject::Create("Brawler");
   soldier->SetActive(false);

@@ -30,7 +30,7 @@ class BuildEnemiesTest : public LevelTest {
 TEST_F(BuildEnemiesTest, AnEmptySceneGetsFiveTurretsTrafficAndSoldierTemplates) {
   LevelManager& lm = Play();
   EXPECT_EQ(FindObjectsOfType<TurretController>().size(), 5u);
-  EXPECT_EQ(FindObjectsOfType<EnemyCarHealth>().size(), 4u);
+  EXPECT_GE(FindObjectsOfType<EnemyCarHealth>().size(), 12u);
   EXPECT_NE(GameObject::Find("DeathSound"), nullptr);
   EXPECT_EQ(EnemySpawnManager::instance->enemies.size(), 4u);
   Run(3.0f);
@@ -77,7 +77,7 @@ class CityEnemiesTest : public LevelTest {
 TEST_F(CityEnemiesTest, TrafficKeepsToTheStreetsInsideTheCity) {
   Load();
   const auto paths = FindObjectsOfType<SplinePath>();
-  ASSERT_EQ(paths.size(), 2u);
+  ASSERT_EQ(paths.size(), 6u);
   for (SplinePath* path : paths) {
     SCOPED_TRACE(path->gameObject()->name);
     int samples = 0;
