@@ -3,6 +3,10 @@
 #include <string>
 
 #include "content/frontend/skins/robot_roster.h"
+#include "content/assets/asset_library.h"
+#include "content/models/soldier.h"
+#include "game/audio/sound_manager.h"
+
 #include "engine/animation/animation_clip.h"
 #include "engine/animation/animator.h"
 #include "engine/math/quaternion.h"
@@ -76,6 +80,9 @@ std::shared_ptr<AnimationClip> Gait(const char* name, float length, float stride
       .Key(length, Quaternion::Euler(0, 8, 0));
   clip->Rotation("WingL").Key(0, Roll(-10));
   clip->Rotation("WingR").Key(0, Roll(10));
+  // Each pair of feet comes down once a cycle.
+  clip->AddEvent(0.01f, "FootStep", Value(0));
+  clip->AddEvent(h + 0.01f, "FootStep", Value(1));
   return clip;
 }
 
@@ -87,6 +94,8 @@ std::shared_ptr<AnimationClip> Flight(const char* name, float length, float beat
   clip->Rotation("WingR").Smooth().Key(0, Roll(-beat)).Key(h, Roll(beat)).Key(length, Roll(-beat));
   for (const char* leg : {"LegFL", "LegFR", "LegBL", "LegBR"}) clip->Rotation(leg).Key(0, Pitch(legsTucked));
   clip->Rotation("Tail1").Smooth().Key(0, Pitch(-5)).Key(h, Pitch(5)).Key(length, Pitch(-5));
+  // The beat is heard on the downstroke; a glide's wings hardly move.
+  if (beat >= 15.0f) clip->AddEvent(h * 0.35f, "WingBeat");
   return clip;
 }
 
@@ -96,6 +105,7 @@ std::shared_ptr<AnimationClip> Strike(const char* name, const char* bone, Quater
   clip->Rotation(bone).Smooth().Key(0, Quaternion::identity()).Key(0.25f, wound).Key(0.4f, hit).Key(0.8f,
                                                                                                      Quaternion::identity());
   clip->AddEvent(0.0f, "DeactiveateButtons");
+  clip->AddEvent(0.22f, "Swipe");
   clip->AddEvent(0.3f, "ColliderEnable", Value(std::string(part)));
   return clip;
 }
@@ -165,6 +175,32 @@ std::shared_ptr<AnimatorController> DragonAnimatorController() {
     return c;
   }();
   return controller;
+}
+
+void DragonSounds::WingBeat() {
+  if (AudioSource* s = source.get()) s->PlayOneShot(AssetLibrary::FindSound("wing_flap"));
+}
+
+void DragonSounds::FootStep(int foot) {
+  AudioSource* s = source.get();
+  if (!s) return;
+  s->SetPitch(foot % 2 ? 0.62f : 0.58f);
+  s->PlayOneShot(AssetLibrary::FindSound(FootstepSoundUnder(transform()->position())), 0.9f);
+}
+
+void DragonSounds::Swipe() {
+  if (AudioSource* s = source.get()) {
+    s->SetPitch(0.7f);
+    s->PlayOneShot(AssetLibrary::FindSound("swing"));
+  }
+}
+
+void DragonSounds::Describe(Describer& d) {
+  Behaviour::Describe(d);
+  d.Field("source", source);
+  d.Operation("WingBeat", &DragonSounds::WingBeat);
+  d.Operation("FootStep", &DragonSounds::FootStep);
+  d.Operation("Swipe", &DragonSounds::Swipe);
 }
 
 GameObject* BuildDragonCamera(Scene& scene, Vector3 position) {
@@ -262,6 +298,14 @@ GameObject* BuildDragon(Scene& scene, Vector3 position) {
 
   auto* animator = dragon->AddComponent<Animator>();
   animator->SetRuntimeAnimatorController(DragonAnimatorController());
+  GameObject* voice = GameObject::Create("Sounds", dragon->transform());
+  voice->transform()->SetLocalPosition({0, 1.5f, 0});
+  auto* source = voice->AddComponent<AudioSource>();
+  source->playOnAwake = false;
+  source->spatialBlend = 1.0f;
+  source->minDistance = 10.0f;
+  voice->AddComponent<Volume>()->sound = true;
+  dragon->AddComponent<DragonSounds>()->source = source;
 
   auto* deer = dragon->AddComponent<DeerControllers>();
   deer->moveSpeed = 6.0f;

@@ -3,6 +3,8 @@
 #include <memory>
 
 #include "engine/animation/animator_controller.h"
+#include "engine/audio/audio_source.h"
+#include "engine/core/component.h"
 #include "engine/core/game_object.h"
 #include "engine/core/scene.h"
 #include "engine/math/vector3.h"
@@ -18,6 +20,18 @@ GameObject* BuildDragon(Scene& scene, Vector3 position);
 // The follow-camera rig alone: the holder carries CameraManagerAnim with the
 // states "Normal", "Flying" and "Close".
 GameObject* BuildDragonCamera(Scene& scene, Vector3 position);
+
+// The dragon's sounds from its clips' events: its wings' beats in flight, its
+// heavy tread, the swish of a bite or a claw.
+class DragonSounds final : public Behaviour {
+ public:
+  Ref<AudioSource> source;
+
+  void WingBeat();
+  void FootStep(int foot);
+  void Swipe();
+  void Describe(Describer& d) override;
+};
 
 // Walk and run on "vertical" and "horizontal", a hover and a glide while
 // "onAir", the attacks, creep, jump and death on their triggers. Shared.

@@ -61,7 +61,8 @@ void Sound(GameObject* go, const char* clip, float reach, float volume) {
   if (!clip) return;
   AudioSource* source = go->AddComponent<AudioSource>();
   source->SetClip(AssetLibrary::FindSound(clip));
-  source->SetVolume(volume);
+  // Heard once, at the player's sound volume as it stands when the level begins.
+  source->SetVolume(volume * SavedSoundVolume());
   source->playOnAwake = true;
   source->spatialBlend = 1.0f;
   source->minDistance = reach;
@@ -391,6 +392,11 @@ void FireLife::OnParticleCollision(GameObject* other) {
   if (!other || !other->GetComponent<WaterCollision>() || steamLeft_ > 0.0f) return;
   if (ParticleSystem* p = steam.get()) p->Emit(4);
   steamLeft_ = 0.08f;
+  // A hiss now and then while the jet plays on the flames.
+  if ((hissLeft_ -= 0.08f) <= 0.0f) {
+    hissLeft_ = 0.45f;
+    if (AudioSource* a = crackle.get()) a->PlayOneShot(AssetLibrary::FindSound("splash"), 0.5f);
+  }
 }
 
 void FireLife::Describe(Describer& d) {

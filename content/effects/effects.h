@@ -115,6 +115,7 @@ class FireLife final : public Behaviour {
   float applied_ = -1.0f;
   float sinceApplied_ = 0.0f;
   float steamLeft_ = 0.0f;
+  float hissLeft_ = 0.0f;
 };
 
 // Dresses `fire` (a "Fire" object whose own particle system is the flames,

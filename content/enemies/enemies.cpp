@@ -526,6 +526,24 @@ void TrafficUnjam::Describe(Describer& d) {
   d.Property("waited", &TrafficUnjam::waited);
 }
 
+void ScoreChime::Start() {
+  if (LevelManager* lm = level.get()) last_ = lm->Score;
+}
+
+void ScoreChime::Update() {
+  LevelManager* lm = level.get();
+  if (!lm || lm->Score == last_) return;
+  if (lm->Score > last_)
+    if (AudioSource* s = source.get()) s->PlayOneShot(AssetLibrary::FindSound("score_gain"));
+  last_ = lm->Score;
+}
+
+void ScoreChime::Describe(Describer& d) {
+  Behaviour::Describe(d);
+  d.Field("level", level);
+  d.Field("source", source);
+}
+
 void WreckTumble::Start() {
   Rigidbody* body = GetComponent<Rigidbody>();
   if (!body || body->isKinematic()) return;
@@ -575,6 +593,13 @@ void BuildEnemies(Scene& scene, const EnemyLayout& layout) {
   LevelManager* level = FindInScene<LevelManager>(scene);
   GameObject* player = level ? level->PlayerMain.get() : nullptr;
   if (level) {
+    GameObject* chime = GameObject::Create("ScoreChime", root->transform());
+    AudioSource* source = chime->AddComponent<AudioSource>();
+    source->playOnAwake = false;
+    chime->AddComponent<Volume>()->sound = true;
+    ScoreChime* score = chime->AddComponent<ScoreChime>();
+    score->level = level;
+    score->source = source;
     GiveFormsHealth(level);
     Transform* levelRoot = level->transform()->parent() ? level->transform()->parent() : level->transform();
     levelRoot->gameObject()->AddComponent<PlayerDeathWatch>()->level = level;

@@ -97,6 +97,20 @@ class TrafficUnjam final : public Behaviour {
   float waited_ = 0.0f;
 };
 
+// A chime each time points land on the level's score.
+class ScoreChime final : public Behaviour {
+ public:
+  Ref<LevelManager> level;
+  Ref<AudioSource> source;
+
+  void Start() override;
+  void Update() override;
+  void Describe(Describer& d) override;
+
+ private:
+  int32_t last_ = 0;
+};
+
 // Keeps its object on the player form in play (the level manager's PlayerMain).
 class FollowPlayerForm : public Behaviour {
  public:

@@ -36,7 +36,7 @@ Vector3 At(int i, int j) { return {CityPlan::StreetLine(i), 0.0f, CityPlan::Stre
 // each centre line, with points every few units so the smooth path stays
 // straight along the streets and turns inside each crossing.
 std::vector<Vector3> LanePoints(const std::vector<Vector3>& corners) {
-  constexpr float kTurn = 4.0f, kSpacing = 4.0f;
+  constexpr float kTurn = 4.0f, kSpacing = 12.0f;
   auto right = [](Vector3 d) { return Vector3{d.z, 0.0f, -d.x}; };
   std::vector<Vector3> points;
   const std::size_t n = corners.size();
@@ -68,11 +68,12 @@ void TrafficCar(Transform* parent, SplinePath* path, float distance, int index, 
   car->AddComponent<SetAutoAim>();
   TrafficAI* ai = car->AddComponent<TrafficAI>();
   for (GameObject* wheel : model.wheels) ai->wheels.emplace_back(wheel);
-  // The way ahead: from the front bumper one car's length on, the lane's width.
+  // The way ahead: from the front bumper one car's length on, the lane's
+  // width, clear of the road (so it meets what stands on it, not the road).
   BoxCollider* front = car->AddComponent<BoxCollider>();
   front->SetIsTrigger(true);
-  front->SetCenter({0, 1, 3.9f});
-  front->SetSize({1.6f, 2, 3.5f});
+  front->SetCenter({0, 1.2f, 3.9f});
+  front->SetSize({1.6f, 1.6f, 3.5f});
   Rigidbody* body = car->AddComponent<Rigidbody>();
   body->SetIsKinematic(true);
   SplineFollower* follower = car->AddComponent<SplineFollower>();

@@ -97,11 +97,10 @@ HumanoidBones BuildCivilianModel(GameObject* person, const CivilianLook& l) {
   GameObject* model = GameObject::Create("Model", person->transform());
   model->layer = person->layer;
   HumanoidBones b = BuildHumanoidSkeleton(model->transform());
-  const auto paint = ModelPaint();
   const Color cuff = Mix(l.shirt, Color(0, 0, 0, 1), 0.2f);
-  auto part = [&](Transform* bone, const char* name, const PartMesh& mesh) {
-    AddSolid(bone, name, mesh.Build(std::string("Civilian") + name), paint);
-  };
+  // The whole person in one skinned mesh.
+  SkinnedParts skin;
+  auto part = [&](Transform* bone, const char*, const PartMesh& mesh) { skin.Add(bone, mesh); };
   part(b.hipsFrame, "Pelvis", PartMesh().Box({0, 0, 0}, {0.31f, 0.2f, 0.2f}, l.trousers));
   part(b.spine, "Torso",
        PartMesh()
@@ -122,6 +121,7 @@ HumanoidBones BuildCivilianModel(GameObject* person, const CivilianLook& l) {
     part(b.lowerLeg[s], s ? "ShinR" : "ShinL",
          PartMesh().Box({0, -0.21f, 0}, {0.12f, 0.43f, 0.13f}, l.trousers).Box({0, -0.45f, 0.05f}, {0.11f, 0.08f, 0.24f}, kShoe));
   }
+  skin.Build(model, b.hips, "Civilian", nullptr, Bounds({0, 0, 0}, {2.4f, 2.4f, 2.4f}));
   return b;
 }
 

@@ -537,42 +537,50 @@ CarModel BuildCarModel(GameObject* car, const CarStyle& style) {
             m.Build(std::string("CarParked") + EnumNamesOf(style.shape)[static_cast<std::size_t>(style.shape)]), paint);
     return out;
   }
-  AddPart(root, "Body", m.Build(std::string("Car") + EnumNamesOf(style.shape)[static_cast<std::size_t>(style.shape)] +
-                                    (style.armed ? "Armed" : "") + (style.burnt ? "Burnt" : "")),
-          paint);
+  const std::string name = std::string("Car") + EnumNamesOf(style.shape)[static_cast<std::size_t>(style.shape)] +
+                           (style.armed ? "Armed" : "") + (style.burnt ? "Burnt" : "");
+  // The body, its wheels and its gun in one skinned mesh: the wheels turn and
+  // the gun swings on their own bones.
+  const bool running = !style.burnt;
+  if (!running)
+    for (float side : {-1.0f, 1.0f}) {
+      m.Box({0.62f * side, 0.68f, half + 0.02f}, {0.36f, 0.14f, 0.04f}, Color(0.08f, 0.08f, 0.08f, 1));
+      m.Box({0.66f * side, 0.7f, -half - 0.02f}, {0.36f, 0.14f, 0.04f}, Color(0.08f, 0.08f, 0.08f, 1));
+    }
+  SkinnedParts skin;
+  skin.Add(root, m);
 
-  // Lamps: unlit, so they read in the shade of a street.
-  auto lamp = PartMesh().Box({}, {0.36f, 0.14f, 0.04f}, mc::kWhite).Build("CarLamp");
-  const bool running = !style.burnt && !style.parked;
-  const auto dark = ModelTint("CarLampDark", style.burnt ? Color(0.08f, 0.08f, 0.08f, 1) : Color(0.55f, 0.55f, 0.5f, 1));
-  for (float side : {-1.0f, 1.0f})
-    AddSolid(root, "Headlight", lamp, running ? ModelGlow("Headlight", Color(1.0f, 0.96f, 0.82f, 1)) : dark,
-             {0.62f * side, 0.68f, half + 0.02f});
-  const auto brakeOff = style.burnt ? dark : ModelGlow("BrakeLightOff", Color(0.42f, 0.04f, 0.04f, 1));
+  // Wheels: the axle along each wheel's own x.
+  const PartMesh wheel = PartMesh()
+                             .Cylinder({}, 0.35f, 0.24f, 10, mc::kRubber, {0, 0, 90})
+                             .Cylinder({0.125f, 0, 0}, 0.2f, 0.02f, 8, mc::kSteel, {0, 0, 90})
+                             .Cylinder({-0.125f, 0, 0}, 0.2f, 0.02f, 8, mc::kSteel, {0, 0, 90})
+                             .Box({0.13f, 0, 0}, {0.03f, 0.36f, 0.06f}, mc::kDarkSteel);
+  for (const Vector3& at : wheelAt) {
+    Transform* hub = AddPivot(root, "Wheel", at);
+    skin.Add(hub, wheel);
+    out.wheels.push_back(hub->gameObject());
+  }
+
+  // Lamps: unlit, so they read in the shade of a street; the brake lights on
+  // their own, as they light up when the car slows.
+  PartMesh lamps, brakes;
+  for (float side : {-1.0f, 1.0f}) {
+    lamps.Box({0.62f * side, 0.68f, half + 0.02f}, {0.36f, 0.14f, 0.04f}, Color(1.0f, 0.96f, 0.82f, 1));
+    brakes.Box({0.66f * side, 0.7f, -half - 0.02f}, {0.36f, 0.14f, 0.04f}, mc::kWhite);
+  }
+  if (style.armed && running) lamps.Box({0, roof + 0.06f, cabinFront - 0.2f}, {0.9f, 0.1f, 0.16f}, Color(1.0f, 0.1f, 0.05f, 1));
   if (running) {
+    AddSolid(root, "Lamps", lamps.Build("CarLamps"), ModelGlow("CarLamps", mc::kWhite));
     out.lights = car->AddComponent<CarLights>();
     out.engine = AddEngineSound(car, 4.0f, 60.0f);
     out.lights->lit = ModelGlow("BrakeLightOn", Color(1.0f, 0.12f, 0.08f, 1));
-    out.lights->unlit = brakeOff;
+    out.lights->unlit = ModelGlow("BrakeLightOff", Color(0.42f, 0.04f, 0.04f, 1));
+    GameObject* brake = AddSolid(root, "BrakeLights", brakes.Build("CarBrakeLights"), out.lights->unlit);
+    out.lights->brakeLights.emplace_back(brake->GetComponent<MeshRenderer>());
   }
-  for (float side : {-1.0f, 1.0f}) {
-    GameObject* brake = AddSolid(root, "BrakeLight", lamp, brakeOff, {0.66f * side, 0.7f, -half - 0.02f});
-    if (out.lights) out.lights->brakeLights.emplace_back(brake->GetComponent<MeshRenderer>());
-  }
-  if (style.armed && !style.burnt)
-    AddSolid(root, "WarningBar", PartMesh().Box({}, {0.9f, 0.1f, 0.16f}, mc::kWhite).Build("CarWarningBar"),
-             ModelGlow("WarningBar", Color(1.0f, 0.1f, 0.05f, 1)), {0, roof + 0.06f, cabinFront - 0.2f});
 
-  // Wheels: the axle along each wheel's own x.
-  auto wheel = PartMesh()
-                   .Cylinder({}, 0.35f, 0.24f, 10, mc::kRubber, {0, 0, 90})
-                   .Cylinder({0.125f, 0, 0}, 0.2f, 0.02f, 8, mc::kSteel, {0, 0, 90})
-                   .Cylinder({-0.125f, 0, 0}, 0.2f, 0.02f, 8, mc::kSteel, {0, 0, 90})
-                   .Box({0.13f, 0, 0}, {0.03f, 0.36f, 0.06f}, mc::kDarkSteel)
-                   .Build("CarWheel");
-  for (const Vector3& at : wheelAt) out.wheels.push_back(AddPart(root, "Wheel", wheel, paint, at));
-
-  if (style.armed && !style.burnt) {
+  if (style.armed && running) {
     // A ring mount on the roof or the bed, the gun along its forward.
     const float z = bed > 0 ? (cabinBack - half) / 2 : cabinZ - 0.2f;
     const float y = bed > 0 ? 0.9f : roof;
@@ -582,9 +590,10 @@ CarModel BuildCarModel(GameObject* car, const CarStyle& style) {
     gun.Box({0, 0, -0.05f}, {0.34f, 0.26f, 0.5f}, mc::kDarkSteel);
     gun.Box({0, 0.05f, 0.05f}, {0.5f, 0.4f, 0.04f}, mc::kDarkSteel, {-10, 0, 0});
     for (float side : {-0.08f, 0.08f}) gun.Cylinder({side, 0.02f, 0.55f}, 0.04f, 0.8f, 6, mc::kFrame, {90, 0, 0});
-    AddPart(out.gun, "Mount", gun.Build("CarGunMount"), paint);
+    skin.Add(out.gun, gun);
     out.muzzle = AddPivot(out.gun, "Muzzle", {0, 0.02f, 1.0f});
   }
+  skin.Build(out.model, root, name, paint, Bounds({0, 1.0f, 0}, {2.6f, 2.6f, length + 0.6f}));
   return out;
 }
 

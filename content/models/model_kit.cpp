@@ -140,6 +140,53 @@ PartMesh& PartMesh::Ball(Vector3 center, float radius, Color color, int layer) {
 
 bool PartMesh::empty() const { return vertices_.empty(); }
 
+PartMesh& PartMesh::Append(const PartMesh& other, const Matrix4x4& m) {
+  const int32_t base = static_cast<int32_t>(vertices_.size());
+  for (std::size_t i = 0; i < other.vertices_.size(); ++i) {
+    vertices_.push_back(m.MultiplyPoint3x4(other.vertices_[i]));
+    normals_.push_back(m.MultiplyVector(other.normals_[i]).normalized());
+    colors_.push_back(other.colors_[i]);
+  }
+  for (int layer = 0; layer < 2; ++layer)
+    for (int32_t t : other.triangles_[layer]) triangles_[layer].push_back(base + t);
+  return *this;
+}
+
+void SkinnedParts::Add(Transform* bone, const PartMesh& part, Vector3 position, Vector3 euler) {
+  pieces_.push_back({bone, part, Matrix4x4::TRS(position, Quaternion::Euler(euler), Vector3::one())});
+}
+
+SkinnedMeshRenderer* SkinnedParts::Build(GameObject* owner, Transform* rootBone, const std::string& name,
+                                         const std::shared_ptr<Material>& tint, const Bounds& localBounds) {
+  // The mesh lies in the owner's space as the skeleton stands now, its bind pose.
+  const Matrix4x4 toOwner = owner->transform()->worldToLocalMatrix();
+  PartMesh merged;
+  std::vector<Transform*> bones;
+  std::vector<int> boneOfVertex;
+  for (const Piece& p : pieces_) {
+    auto at = std::find(bones.begin(), bones.end(), p.bone);
+    const int index = static_cast<int>(at - bones.begin());
+    if (at == bones.end()) bones.push_back(p.bone);
+    merged.Append(p.part, toOwner * p.bone->localToWorldMatrix() * p.place);
+    boneOfVertex.resize(static_cast<std::size_t>(merged.vertexCount()), index);
+  }
+  auto mesh = merged.Build(name);
+  mesh->boneWeights.resize(boneOfVertex.size());
+  for (std::size_t i = 0; i < boneOfVertex.size(); ++i) {
+    mesh->boneWeights[i].boneIndex0 = boneOfVertex[i];
+    mesh->boneWeights[i].weight0 = 1.0f;
+  }
+  const Matrix4x4 fromOwner = owner->transform()->localToWorldMatrix();
+  for (Transform* bone : bones) mesh->bindposes.push_back(bone->worldToLocalMatrix() * fromOwner);
+  auto* r = owner->AddComponent<SkinnedMeshRenderer>();
+  r->sharedMesh = mesh;
+  for (Transform* bone : bones) r->bones.emplace_back(bone);
+  r->rootBone = rootBone;
+  r->localBounds = localBounds;
+  r->sharedMaterials = {ModelPaint(), tint ? tint : ModelPaint()};
+  return r;
+}
+
 std::shared_ptr<Mesh> PartMesh::Build(const std::string& name) const {
   auto mesh = Mesh::Create(name);
   mesh->vertices = vertices_;

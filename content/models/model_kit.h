@@ -6,13 +6,16 @@
 
 #include "engine/core/component.h"
 #include "engine/core/game_object.h"
+#include "engine/math/bounds.h"
 #include "engine/math/color.h"
+#include "engine/math/matrix4x4.h"
 #include "engine/math/quaternion.h"
 #include "engine/math/vector2.h"
 #include "engine/math/vector3.h"
 #include "engine/physics/collider.h"
 #include "engine/render/material.h"
 #include "engine/render/mesh.h"
+#include "engine/render/renderer.h"
 
 namespace ironshift {
 
@@ -41,6 +44,9 @@ class PartMesh {
   PartMesh& Ball(Vector3 center, float radius, Color color, int layer = kFixed);
 
   bool empty() const;
+  int vertexCount() const { return static_cast<int>(vertices_.size()); }
+  // Another part's faces, carried by m into this part's space.
+  PartMesh& Append(const PartMesh& other, const Matrix4x4& m);
   // Both layers as submeshes 0 and 1, flat normals, bounds computed.
   std::shared_ptr<Mesh> Build(const std::string& name) const;
   // The corners as a collision hull (for parts that fall apart).
@@ -52,6 +58,26 @@ class PartMesh {
   std::vector<Vector3> normals_;
   std::vector<Color> colors_;
   std::vector<int32_t> triangles_[2];
+};
+
+// Parts hung on the bones of a skeleton, gathered into one skinned mesh: each
+// part follows its own bone rigidly, and the whole body is one renderer.
+class SkinnedParts {
+ public:
+  // The part as it sits on the bone now (at a place and turn on it).
+  void Add(Transform* bone, const PartMesh& part, Vector3 position = {}, Vector3 euler = {});
+  // The renderer on `owner` (drawn in the world from its bones), with the two
+  // layers' materials; localBounds lie around rootBone, for culling.
+  SkinnedMeshRenderer* Build(GameObject* owner, Transform* rootBone, const std::string& name,
+                             const std::shared_ptr<Material>& tint, const Bounds& localBounds);
+
+ private:
+  struct Piece {
+    Transform* bone;
+    PartMesh part;
+    Matrix4x4 place;
+  };
+  std::vector<Piece> pieces_;
 };
 
 // White, so a part's vertex colours show as they are.

@@ -31,17 +31,18 @@ std::shared_ptr<Material> TeamPaint(Color team) { return ModelTint("SoldierTeam"
 
 // The meshes of every part, made once and shared by every soldier.
 struct SoldierMeshes {
-  std::shared_ptr<Mesh> pelvis, abdomen, torso, neck, head, upperArm[2], lowerArm, hand, thigh, shin, boot;
-  std::shared_ptr<Mesh> rifle, baton, shield, flash;
+  // Gathered into each soldier's one skinned mesh; the flash is its own.
+  PartMesh pelvis, abdomen, torso, neck, head, upperArm[2], lowerArm, hand, thigh, shin, boot;
+  PartMesh rifle, baton, shield;
+  std::shared_ptr<Mesh> flash;
 
   SoldierMeshes() {
     pelvis = PartMesh()
                  .Box({0, 0, 0}, {0.34f, 0.18f, 0.22f}, kUniform)
                  .Box({0, 0.08f, 0}, {0.36f, 0.06f, 0.24f}, kUniformDark)
                  .Box({-0.12f, 0.07f, 0.12f}, {0.08f, 0.09f, 0.05f}, kPack)
-                 .Box({0.12f, 0.07f, 0.12f}, {0.08f, 0.09f, 0.05f}, kPack)
-                 .Build("SoldierPelvis");
-    abdomen = PartMesh().Box({0, 0.1f, 0}, {0.3f, 0.22f, 0.2f}, kUniform).Build("SoldierAbdomen");
+                 .Box({0.12f, 0.07f, 0.12f}, {0.08f, 0.09f, 0.05f}, kPack);
+    abdomen = PartMesh().Box({0, 0.1f, 0}, {0.3f, 0.22f, 0.2f}, kUniform);
     // The vest and the pack give the body its bulk against the sky.
     torso = PartMesh()
                 .Box({0, 0.13f, 0}, {0.4f, 0.32f, 0.24f}, kUniform)
@@ -52,31 +53,27 @@ struct SoldierMeshes {
                 .Box({0, 0.14f, -0.21f}, {0.34f, 0.34f, 0.16f}, kPack)
                 .Box({0, 0.33f, -0.2f}, {0.3f, 0.06f, 0.12f}, kUniformDark)
                 .Box({0.12f, 0.5f, -0.24f}, {0.015f, 0.36f, 0.015f}, mc::kFrame)
-                .Box({0, 0.3f, 0}, {0.26f, 0.06f, 0.22f}, kUniform)
-                .Build("SoldierTorso");
-    neck = PartMesh().Cylinder({0, 0.03f, 0}, 0.06f, 0.12f, 6, mc::kSkin).Build("SoldierNeck");
+                .Box({0, 0.3f, 0}, {0.26f, 0.06f, 0.22f}, kUniform);
+    neck = PartMesh().Cylinder({0, 0.03f, 0}, 0.06f, 0.12f, 6, mc::kSkin);
     head = PartMesh()
                .Ball({0, 0.1f, 0.01f}, 0.11f, mc::kSkin)
                .Taper({0, 0.19f, -0.005f}, {0.27f, 0.3f}, {0.21f, 0.23f}, 0.13f, kTeam, 0.0f, {}, PartMesh::kTinted)
                .Box({0, 0.125f, 0}, {0.29f, 0.03f, 0.32f}, kTeamShade, {}, PartMesh::kTinted)
-               .Box({0, 0.14f, 0.1f}, {0.2f, 0.045f, 0.05f}, mc::kGlass)
-               .Build("SoldierHead");
+               .Box({0, 0.14f, 0.1f}, {0.2f, 0.045f, 0.05f}, mc::kGlass);
     for (int s = 0; s < 2; ++s) {
       const float side = s == 0 ? -1.0f : 1.0f;
       upperArm[s] = PartMesh()
                         .Box({0.02f * side, 0.0f, 0}, {0.16f, 0.11f, 0.18f}, kTeamShade, {}, PartMesh::kTinted)
-                        .Box({0, -0.14f, 0}, {0.12f, 0.28f, 0.13f}, kUniform)
-                        .Build(s == 0 ? "SoldierUpperArmL" : "SoldierUpperArmR");
+                        .Box({0, -0.14f, 0}, {0.12f, 0.28f, 0.13f}, kUniform);
     }
-    lowerArm = PartMesh().Box({0, -0.12f, 0}, {0.11f, 0.25f, 0.12f}, kUniform).Build("SoldierLowerArm");
-    hand = PartMesh().Box({0, -0.05f, 0.01f}, {0.09f, 0.1f, 0.1f}, kGlove).Build("SoldierHand");
-    thigh = PartMesh().Box({0, -0.21f, 0}, {0.17f, 0.42f, 0.19f}, kUniform).Build("SoldierThigh");
+    lowerArm = PartMesh().Box({0, -0.12f, 0}, {0.11f, 0.25f, 0.12f}, kUniform);
+    hand = PartMesh().Box({0, -0.05f, 0.01f}, {0.09f, 0.1f, 0.1f}, kGlove);
+    thigh = PartMesh().Box({0, -0.21f, 0}, {0.17f, 0.42f, 0.19f}, kUniform);
     shin = PartMesh()
                .Box({0, -0.21f, 0}, {0.14f, 0.4f, 0.15f}, kUniform)
                .Box({0, -0.02f, 0.075f}, {0.13f, 0.12f, 0.05f}, kTeamShade, {}, PartMesh::kTinted)
-               .Box({0, -0.36f, 0}, {0.15f, 0.1f, 0.16f}, kBoot)
-               .Build("SoldierShin");
-    boot = PartMesh().Box({0, -0.015f, 0.05f}, {0.13f, 0.09f, 0.28f}, kBoot).Build("SoldierBoot");
+               .Box({0, -0.36f, 0}, {0.15f, 0.1f, 0.16f}, kBoot);
+    boot = PartMesh().Box({0, -0.015f, 0.05f}, {0.13f, 0.09f, 0.28f}, kBoot);
     // Along +z with the grip at the origin, a little large so it reads from afar.
     rifle = PartMesh()
                 .Box({0, 0.05f, 0.12f}, {0.07f, 0.1f, 0.44f}, mc::kFrame)
@@ -85,19 +82,16 @@ struct SoldierMeshes {
                 .Box({0, 0.03f, -0.19f}, {0.05f, 0.11f, 0.22f}, mc::kFrame)
                 .Box({0, -0.07f, 0.16f}, {0.045f, 0.15f, 0.07f}, mc::kDarkSteel, {-12, 0, 0})
                 .Box({0, -0.04f, 0.0f}, {0.04f, 0.1f, 0.05f}, mc::kFrame, {15, 0, 0})
-                .Box({0, 0.12f, 0.1f}, {0.04f, 0.04f, 0.14f}, mc::kDarkSteel)
-                .Build("SoldierRifle");
+                .Box({0, 0.12f, 0.1f}, {0.04f, 0.04f, 0.14f}, mc::kDarkSteel);
     baton = PartMesh()
                 .Cylinder({0, 0, 0.0f}, 0.03f, 0.14f, 6, kGlove, {90, 0, 0})
                 .Cylinder({0, 0, 0.32f}, 0.025f, 0.5f, 6, mc::kFrame, {90, 0, 0})
-                .Box({0, 0, 0.08f}, {0.09f, 0.03f, 0.03f}, mc::kDarkSteel)
-                .Build("SoldierBaton");
+                .Box({0, 0, 0.08f}, {0.09f, 0.03f, 0.03f}, mc::kDarkSteel);
     // Held on the forearm, its face toward the front of the hand.
     shield = PartMesh()
                  .Box({0, 0, 0.05f}, {0.5f, 0.72f, 0.04f}, kTeam, {}, PartMesh::kTinted)
                  .Box({0, 0.17f, 0.075f}, {0.3f, 0.1f, 0.02f}, mc::kGlass)
-                 .Box({0, -0.1f, 0.075f}, {0.46f, 0.04f, 0.02f}, kTeamShade, {}, PartMesh::kTinted)
-                 .Build("SoldierShield");
+                 .Box({0, -0.1f, 0.075f}, {0.46f, 0.04f, 0.02f}, kTeamShade, {}, PartMesh::kTinted);
     flash = PartMesh()
                 .Box({0, 0, 0.08f}, {0.05f, 0.16f, 0.16f}, mc::kWhite)
                 .Box({0, 0, 0.08f}, {0.16f, 0.05f, 0.16f}, mc::kWhite)
@@ -294,6 +288,25 @@ std::shared_ptr<AnimationClip> SoldierShootClip(float shotsPerSecond) {
   return clip;
 }
 
+namespace {
+int ApplyTo(AnimatorStateMachine& machine, bool melee) {
+  int n = 0;
+  for (const auto& state : machine.states())
+    if (auto clip = SoldierClipFor(state->name(), melee)) {
+      state->SetMotion(clip);
+      ++n;
+    }
+  for (const auto& inner : machine.stateMachines()) n += ApplyTo(*inner, melee);
+  return n;
+}
+}  // namespace
+
+int ApplySoldierClips(AnimatorController& controller, bool melee) {
+  int n = 0;
+  for (int i = 0; i < controller.layerCount(); ++i) n += ApplyTo(controller.layer(i).stateMachine(), melee);
+  return n;
+}
+
 SoldierModel BuildSoldierModel(GameObject* soldier, const SoldierLook& look) {
   const SoldierMeshes& m = Meshes();
   const auto team = TeamPaint(look.team);
@@ -302,32 +315,36 @@ SoldierModel BuildSoldierModel(GameObject* soldier, const SoldierLook& look) {
   out.model->layer = soldier->layer;
   HumanoidBones& b = out.bones;
   b = BuildHumanoidSkeleton(out.model->transform());
-  AddPart(b.hipsFrame, "Pelvis", m.pelvis, team);
-  AddPart(b.spine, "Abdomen", m.abdomen, team);
-  AddPart(b.chest, "Torso", m.torso, team);
-  AddPart(b.neck, "NeckPart", m.neck, team);
-  AddPart(b.head, "Helmet", m.head, team);
+  // One skinned mesh for the whole soldier: each part follows its bone.
+  SkinnedParts skin;
+  skin.Add(b.hipsFrame, m.pelvis);
+  skin.Add(b.spine, m.abdomen);
+  skin.Add(b.chest, m.torso);
+  skin.Add(b.neck, m.neck);
+  skin.Add(b.head, m.head);
   for (int s = 0; s < 2; ++s) {
-    AddPart(b.upperArm[s], "Sleeve", m.upperArm[s], team);
-    AddPart(b.lowerArm[s], "Forearm", m.lowerArm, team);
-    AddPart(b.hand[s], "Glove", m.hand, team);
-    AddPart(b.upperLeg[s], "Thigh", m.thigh, team);
-    AddPart(b.lowerLeg[s], "Shin", m.shin, team);
-    AddPart(b.foot[s], "Boot", m.boot, team);
+    skin.Add(b.upperArm[s], m.upperArm[s]);
+    skin.Add(b.lowerArm[s], m.lowerArm);
+    skin.Add(b.hand[s], m.hand);
+    skin.Add(b.upperLeg[s], m.thigh);
+    skin.Add(b.lowerLeg[s], m.shin);
+    skin.Add(b.foot[s], m.boot);
   }
   // Weapons run along the forearm's line out of the fist.
   Transform* grip = AddPivot(b.hand[1], look.melee ? "BatonGrip" : "RifleGrip", {0, -0.06f, 0.02f}, {90, 0, 0});
   if (look.melee) {
-    AddPart(grip, "Baton", m.baton, team);
+    skin.Add(grip, m.baton);
     out.muzzle = AddPivot(grip, "BatonTip", {0, 0, 0.58f});
     // On the outside of the forearm, which faces the enemy when it is raised.
-    AddPart(b.lowerArm[0], "Shield", m.shield, team, {0, -0.16f, -0.09f}, {0, 180, 0});
+    skin.Add(b.lowerArm[0], m.shield, {0, -0.16f, -0.09f}, {0, 180, 0});
   } else {
-    AddPart(grip, "Rifle", m.rifle, team);
+    skin.Add(grip, m.rifle);
     out.muzzle = AddPivot(grip, "Muzzle", {0, 0.065f, 0.76f});
     out.muzzleFlash = AddSolid(out.muzzle, "MuzzleFlash", m.flash, ModelGlow("MuzzleFlash", Color(1.0f, 0.85f, 0.35f, 1.0f)));
     out.muzzleFlash->SetActive(false);
   }
+  // Round the hips, reaching the head, the feet and a raised baton.
+  skin.Build(out.model, b.hips, look.melee ? "SoldierMelee" : "SoldierRifleman", team, Bounds({0, 0, 0}, {2.6f, 2.6f, 2.6f}));
 
   // Each on a child of its own, so each can carry the player's sound volume.
   auto source = [&](const char* name, float height, float minDistance, float maxDistance, AudioRolloffMode rolloff) {

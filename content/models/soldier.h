@@ -57,6 +57,9 @@ const SoldierClips& GetSoldierClips();
 std::shared_ptr<AnimationClip> SoldierShootClip(float shotsPerSecond);
 // The clip a state of that name plays, or null.
 std::shared_ptr<AnimationClip> SoldierClipFor(std::string_view state, bool melee);
+// Gives every state of a controller named as above its clip ("Shoot" plays
+// the baton swing for a melee soldier). Returns how many states got one.
+int ApplySoldierClips(AnimatorController& controller, bool melee);
 
 // On the soldier's object: the sounds of its clips' events, heard from where
 // it stands, and the muzzle flash. Footsteps are chosen by what is underfoot.

@@ -511,6 +511,8 @@ GameObject* BuildRobot(Scene& scene, const Vector3& position, WeaponState weapon
   hipsBody->SetMass(3.0f);
   hipsBody->SetIsKinematic(true);
   RagdollJoints(s, hipsBody);
+  // The limbs never meet one another (the ragdoll's joints hold them apart).
+  Physics::IgnoreLayerCollision(kRagdollLayer, kRagdollLayer, true);
 
   // Its own object, not a child: the form switch moves and shows it while the
   // robot is away.

@@ -36,6 +36,7 @@
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/selectable.h"
 #include "engine/ui/touch_controls.h"
+#include "game/audio/sound_manager.h"
 #include "game/effects/effect_events.h"
 #include "game/enemies/enemy_spawn_manager.h"
 #include "game/hero/hero_ctrl.h"
@@ -69,20 +70,6 @@ PersistentCall Call(Component* target, std::string operation, bool passValue = f
   call.operation = std::move(operation);
   call.passEventValue = passValue;
   return call;
-}
-
-std::shared_ptr<Material> Glow(const std::string& name, Color color) {
-  auto material = Material::Create(name, "Unlit");
-  material->color = color;
-  material->SetColor("_EmissionColor", color);
-  return material;
-}
-
-void Model(GameObject* go, PrimitiveType shape, Vector3 scale, const std::shared_ptr<Material>& material) {
-  GameObject* model = GameObject::Create("Model", go->transform());
-  model->transform()->SetLocalScale(scale);
-  model->AddComponent<MeshFilter>()->sharedMesh = Mesh::CreatePrimitive(shape);
-  model->AddComponent<MeshRenderer>()->SetSharedMaterial(material);
 }
 
 ParticleSystem* Particles(GameObject* go, float rate, float lifetime, float speed, float size, Color color,
@@ -179,6 +166,7 @@ ParticleSystem* Laser(GameObject* parent) {
   hum->playOnAwake = false;
   // Seen as one continuous beam, not a row of dots.
   beam->AddComponent<LaserBeam>();
+  beam->AddComponent<Volume>()->sound = true;
   return laser;
 }
 
@@ -195,6 +183,7 @@ WeaponScript* ArmForm(GameObject* form, const char* name, Vector3 at, GameObject
   go->transform()->SetLocalPosition(at);
   AudioSource* source = go->AddComponent<AudioSource>();
   source->playOnAwake = false;
+  go->AddComponent<Volume>()->sound = true;
   WeaponScript* weapon = go->AddComponent<WeaponScript>();
   weapon->bulletspeed = kBulletSpeed;
   weapon->NewParticles = {bolt};
@@ -266,6 +255,7 @@ void ArmDragon(GameObject* dragon, GameObject* bolt, GameObject* missile) {
   hiss->SetClip(AssetLibrary::FindSound("water_jet"));
   hiss->SetLoop(true);
   hiss->playOnAwake = false;
+  jet->AddComponent<Volume>()->sound = true;
   cannon->Water = water;
 }
 
@@ -340,15 +330,30 @@ PowerUps* PickUp(GameObject* parent, Collectables kind, Vector3 at) {
   const bool health = kind == Collectables::Health;
   GameObject* go = GameObject::Create(health ? "HealthPickUp" : "CoinPickUp", parent->transform());
   go->transform()->SetPosition(at + Vector3(0, 1, 0));
-  Model(go, health ? PrimitiveType::Cube : PrimitiveType::Cylinder, health ? Vector3(0.8f, 0.8f, 0.8f) : Vector3(1, 0.1f, 1),
-        Glow(health ? "HealthGlow" : "CoinGlow", health ? Color(0.2f, 1, 0.3f, 1) : Color(1, 0.85f, 0.1f, 1)));
-  go->transform()->GetChild(0)->gameObject()->AddComponent<Rotator>();
+  // A gold coin standing on its rim, or a green cross in a white case; a
+  // soft glow round it so it is seen down a street.
+  PartMesh shape;
+  if (health) {
+    shape.Box({0, 0, 0}, {0.62f, 0.62f, 0.3f}, Color(0.92f, 0.94f, 0.95f, 1));
+    shape.Box({0, 0, 0}, {0.44f, 0.14f, 0.34f}, Color(0.15f, 0.85f, 0.3f, 1));
+    shape.Box({0, 0, 0}, {0.14f, 0.44f, 0.34f}, Color(0.15f, 0.85f, 0.3f, 1));
+  } else {
+    shape.Cylinder({0, 0, 0}, 0.4f, 0.08f, 14, Color(0.95f, 0.72f, 0.15f, 1), {90, 0, 0});
+    shape.Cylinder({0, 0, 0}, 0.28f, 0.1f, 14, Color(1.0f, 0.85f, 0.35f, 1), {90, 0, 0});
+  }
+  GameObject* model = AddSolid(go->transform(), "Model", shape.Build(health ? "HealthPickUp" : "Coin"), ModelPaint());
+  model->AddComponent<Rotator>();
+  ParticleSystem* glow = Particles(model, 3.0f, 0.9f, 0.0f, 1.6f, health ? Color(0.3f, 1, 0.45f, 0.25f) : Color(1, 0.8f, 0.3f, 0.25f), true);
+  glow->shape.enabled = false;
+  glow->colorOverLifetime.enabled = true;
+  glow->colorOverLifetime.keys = {{0.0f, Color(1, 1, 1, 0)}, {0.5f, Color(1, 1, 1, 1)}, {1.0f, Color(1, 1, 1, 0)}};
   SphereCollider* trigger = go->AddComponent<SphereCollider>();
   trigger->SetIsTrigger(true);
   trigger->SetRadius(1.2f);
   AudioSource* sound = go->AddComponent<AudioSource>();
   sound->SetClip(AssetLibrary::FindSound(health ? "health_pickup" : "coin"));
   sound->playOnAwake = false;
+  go->AddComponent<Volume>()->sound = true;
   PowerUps* p = go->AddComponent<PowerUps>();
   p->collectablestype = kind;
   return p;

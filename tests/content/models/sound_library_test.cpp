@@ -8,6 +8,8 @@
 
 #include "content/assets/asset_library.h"
 #include "content/build_list.h"
+#include "engine/animation/animator.h"
+#include "engine/animation/animator_controller.h"
 #include "engine/audio/audio_clip.h"
 #include "engine/audio/audio_source.h"
 #include "engine/core/describe.h"
@@ -18,6 +20,7 @@
 #include "engine/storage/settings_store.h"
 #include "engine/ui/ui_system.h"
 #include "game/audio/sound_manager.h"
+#include "game/hero/hero_ctrl.h"
 
 namespace ironshift {
 namespace {
@@ -220,6 +223,20 @@ class ClipCollector : public Describer {
   std::string member_;
 };
 
+// The sounds clip events name (a weapon's swing or shot), in every clip the
+// animators of a scene can play, blend trees and nested machines included.
+void EventSounds(const Motion& m, std::set<std::string>& out) {
+  if (m.clip)
+    for (const AnimationEvent& e : m.clip->events())
+      if (e.functionName == "WeaponSound") out.insert(e.parameter.AsString().value_or(""));
+  if (m.tree)
+    for (const BlendTree::Child& c : m.tree->children()) EventSounds(c.motion, out);
+}
+void EventSounds(const AnimatorStateMachine& machine, std::set<std::string>& out) {
+  for (const auto& state : machine.states()) EventSounds(state->motion(), out);
+  for (const auto& inner : machine.stateMachines()) EventSounds(*inner, out);
+}
+
 TEST(SoundLibrary, EveryClipTheScenesHoldIsTheLibrarysOwn) {
   SettingsStore::DeleteAll();
   Engine engine{EngineConfig{}};
@@ -252,10 +269,24 @@ TEST(SoundLibrary, EveryClipTheScenesHoldIsTheLibrarysOwn) {
       used.insert(clip->name());
     }
   }
+  // The sounds the robot's clips ask for by name at their events.
+  std::set<std::string> named;
+  for (Animator* a : FindObjectsOfType<Animator>())
+    if (const auto controller = a->runtimeAnimatorController())
+      for (int i = 0; i < controller->layerCount(); ++i) EventSounds(controller->layer(i).stateMachine(), named);
+  if (HeroCtrl* hero = FindObjectOfType<HeroCtrl>())
+    for (const auto& controller : {hero->animCtrl.baseC, hero->animCtrl.swim, hero->animCtrl.fly})
+      for (int i = 0; controller && i < controller->layerCount(); ++i) EventSounds(controller->layer(i).stateMachine(), named);
+  for (const char* name : {"sword_swing", "swing", "shot_rifle", "shot_pistol", "bow_release"})
+    EXPECT_TRUE(named.count(name)) << name << " is not asked for by any clip";
+  for (const std::string& name : named) {
+    EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name << " is not a library sound";
+    used.insert(name);
+  }
   // What the scenes' own events play: a few that must be there.
   for (const char* name : {"music_menu", "music_gameplay", "level_complete", "level_failed", "countdown", "click",
                            "gun_burst", "shot_turret", "fire_crackle", "water_jet", "explosion_small", "coin",
-                           "soldier_down", "door", "box_drop"})
+                           "soldier_down", "door", "box_drop", "engine_loop", "laser_hum", "water_start"})
     EXPECT_TRUE(used.count(name)) << name;
   SceneManager::ClearBuildList();
   SettingsStore::DeleteAll();

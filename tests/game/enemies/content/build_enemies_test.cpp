@@ -1,10 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
+#include <set>
+#include <string>
 
 #include "content/build_list.h"
 #include "content/city/city.h"
+#include "content/effects/effects.h"
 #include "content/enemies/enemies.h"
+#include "content/enemies/street_people.h"
+#include "engine/animation/animator.h"
+#include "engine/physics/rigidbody.h"
 #include "engine/packages/spline.h"
 #include "engine/particles/particle_system.h"
 #include "engine/physics/collider.h"
@@ -123,5 +130,109 @@ TEST_F(CityEnemiesTest, FiresBurnInTheOpenAndSentriesWalkInSightOfTheStarts) {
     }
   }
 }
+TEST_F(CityEnemiesTest, TrafficDrivesTheLengthOfEveryStreet) {
+  Load();
+  // Which stretches of each street some lane runs along: the street lines
+  // by the axis they run along, in six-unit stretches between the walls.
+  constexpr int kStretches = static_cast<int>(2 * CityPlan::kHalf / 6.0f);
+  std::map<std::pair<int, int>, std::set<int>> driven;  // (axis, line) -> stretches
+  for (SplinePath* path : FindObjectsOfType<SplinePath>())
+    for (float d = 0.0f; d < path->length(); d += 1.0f) {
+      const Vector3 p = path->PointAtDistance(d), dir = path->DirectionAtDistance(d);
+      for (int k = 0; k <= CityPlan::kBlocks; ++k) {
+        const float line = CityPlan::StreetLine(k);
+        if (std::fabs(dir.x) < 0.1f && std::fabs(p.x - line) < CityPlan::kStreet / 2.0f)
+          driven[{0, k}].insert(static_cast<int>((p.z + CityPlan::kHalf) / 6.0f));
+        if (std::fabs(dir.z) < 0.1f && std::fabs(p.z - line) < CityPlan::kStreet / 2.0f)
+          driven[{1, k}].insert(static_cast<int>((p.x + CityPlan::kHalf) / 6.0f));
+      }
+    }
+  for (int axis = 0; axis < 2; ++axis)
+    for (int k = 0; k <= CityPlan::kBlocks; ++k) {
+      if (axis == 1 && CityPlan::IsCanalLine(k)) continue;
+      SCOPED_TRACE((axis == 0 ? "north-south street " : "east-west street ") + std::to_string(k));
+      // All of it but the crossings' corners at its ends.
+      const std::size_t stretches = driven[{axis, k}].size();
+      EXPECT_GE(stretches, static_cast<std::size_t>(kStretches * 0.85f));
+    }
+  // Parked cars stand clear of every lane.
+  for (Transform* parked : GameObject::Find("ParkedCars")->transform()->children())
+    for (SplinePath* path : FindObjectsOfType<SplinePath>())
+      for (float d = 0.0f; d < path->length(); d += 1.0f)
+        ASSERT_GT(Vector3::Distance(path->PointAtDistance(d), parked->position()), 2.0f) << parked->gameObject()->name;
+}
+
+// Two cars each in the other's way, as at a crossing: both stand, then the one
+// that stood first goes on and the other follows once the way is clear.
+TEST_F(BuildEnemiesTest, CarsThatStandForEachOtherDoNotStandForGood) {
+  auto car = [](const char* name, Vector3 at, Vector3 heading) {
+    GameObject* go = GameObject::Create(name);
+    go->SetTag("Traffic");
+    GameObject* pathObject = GameObject::Create(std::string(name) + "Path");
+    SplinePath* path = pathObject->AddComponent<SplinePath>();
+    path->points = {at, at + heading * 100.0f};
+    go->transform()->SetPosition(at);
+    BoxCollider* body = go->AddComponent<BoxCollider>();
+    body->SetSize({2, 1.4f, 4});
+    body->SetCenter({0, 0.7f, 0});
+    BoxCollider* ahead = go->AddComponent<BoxCollider>();
+    ahead->SetIsTrigger(true);
+    ahead->SetCenter({0, 1.2f, 3.9f});
+    ahead->SetSize({1.6f, 1.6f, 3.5f});
+    go->AddComponent<Rigidbody>()->SetIsKinematic(true);
+    SplineFollower* follower = go->AddComponent<SplineFollower>();
+    follower->path = path;
+    follower->speed = 4.0f;
+    follower->endMode = SplineEnd::Stop;
+    go->AddComponent<TrafficAI>();
+    return go->AddComponent<TrafficUnjam>();
+  };
+  // B crosses in front of A, A's nose in B's lane.
+  TrafficUnjam* a = car("CarA", {3, 0, -4.5f}, {0, 0, 1});
+  TrafficUnjam* b = car("CarB", {1.2f, 0, -3}, {1, 0, 0});
+  Run(1.0f);
+  SplineFollower* fa = a->GetComponent<SplineFollower>();
+  SplineFollower* fb = b->GetComponent<SplineFollower>();
+  ASSERT_TRUE(fa->paused());
+  ASSERT_TRUE(fb->paused());
+  Run(a->patience + 2.0f);
+  EXPECT_FALSE(fa->paused() && fb->paused()) << "both still stand";
+  Run(6.0f);
+  EXPECT_GT(fa->distance, 10.0f);
+  EXPECT_GT(fb->distance, 10.0f);
+}
+
+TEST_F(BuildEnemiesTest, PeopleStepAsideForThePlayerAndRunFromShots) {
+  LevelManager& lm = Play();
+  const auto people = FindObjectsOfType<Pedestrian>();
+  ASSERT_GE(people.size(), 6u);
+  Pedestrian* p = people.front();
+  Run(0.5f);
+  EXPECT_EQ(p->mood(), PedestrianMood::Strolling);
+  // The player comes right up to it: it moves off its line toward the buildings.
+  const Vector3 line = Vector3::Lerp(p->from, p->to, 0.5f);
+  GameObject* player = lm.PlayerMain.get();
+  ASSERT_NE(player, nullptr);
+  player->transform()->SetPosition(p->transform()->position());
+  Run(0.6f);
+  const Vector3 off = p->transform()->position() - p->from;
+  const Vector3 along = (p->to - p->from).normalized();
+  EXPECT_GT(Vector3::Dot(off - along * Vector3::Dot(off, along), p->aside), 0.5f) << line;
+  player->transform()->SetPosition({0, 0, -140});
+  // A shot close by: it runs for the far end of its stretch, then cowers there.
+  StreetAlarm::Raise(Vector3::Lerp(p->from, p->to, 0.3f));
+  Run(0.3f);
+  EXPECT_EQ(p->mood(), PedestrianMood::Fleeing);
+  EXPECT_EQ(p->GetComponent<Animator>()->GetCurrentAnimatorStateInfo(0).IsName("Run") ||
+                p->GetComponent<Animator>()->GetNextAnimatorStateInfo(0).IsName("Run"),
+            true);
+  Run(6.0f);
+  EXPECT_LT(Vector3::Distance(p->transform()->position(), p->to), 1.5f);
+  // Quiet again, it walks on.
+  Run(4.0f);
+  EXPECT_NE(p->mood(), PedestrianMood::Fleeing);
+  EXPECT_NE(p->mood(), PedestrianMood::Cowering);
+}
+
 }  // namespace
 }  // namespace ironshift::testing
