@@ -68,16 +68,6 @@ const Color kRiflemanTeam{0.78f, 0.14f, 0.1f, 1.0f};
 const Color kBrawlerTeam{0.55f, 0.08f, 0.12f, 1.0f};
 const Color kGunshipTeam{0.7f, 0.12f, 0.08f, 1.0f};
 
-GameObject* Block(const char* name, Transform* parent, PrimitiveType shape, Vector3 at, Vector3 size,
-                  const std::shared_ptr<Material>& paint) {
-  GameObject* o = GameObject::Create(name, parent);
-  o->transform()->SetLocalPosition(at);
-  o->transform()->SetLocalScale(size);
-  o->AddComponent<MeshFilter>()->sharedMesh = Mesh::CreatePrimitive(shape);
-  o->AddComponent<MeshRenderer>()->sharedMaterials = {paint};
-  return o;
-}
-
 // A puff of dust and grit where a soldier goes down.
 GameObject* DeathDust(Transform* body) {
   GameObject* o = GameObject::Create("DeathDust", body);

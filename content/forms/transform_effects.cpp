@@ -87,6 +87,8 @@ std::shared_ptr<AnimatorController> Fold(const std::string& name, const Outline&
       .Key(kLength, Vector3(0, 0.02f, 0));
   Curve<Quaternion>& spin = clip->Rotation("Ring").Linear();
   for (int k = 0; k <= 10; ++k) spin.Key(kLength * k / 10.0f, Quaternion::Euler(0, 72.0f * k, 0));
+  // The plates lock home with a clank.
+  clip->AddEvent(2.3f, "Clank");
 
   auto controller = AnimatorController::Create(name);
   controller->AddLayer("Base Layer").stateMachine().AddState(name, clip);
@@ -187,6 +189,15 @@ void TransformBurst::OnEnable() {
     sparks->Play();
   }
   if (auto* whoosh = GetComponent<AudioSource>()) whoosh->Play();
+}
+
+void TransformBurst::Clank() {
+  if (auto* source = GetComponent<AudioSource>()) source->PlayOneShot(AssetLibrary::FindSound("transform_clank"));
+}
+
+void TransformBurst::Describe(Describer& d) {
+  Behaviour::Describe(d);
+  d.Operation("Clank", &TransformBurst::Clank);
 }
 
 TransformEffect BuildDragonTransformer() {

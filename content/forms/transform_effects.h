@@ -12,6 +12,9 @@ namespace ironshift {
 class TransformBurst : public Behaviour {
  public:
   void OnEnable() override;
+  // The clip's event as the plates lock into the new form.
+  void Clank();
+  void Describe(Describer& d) override;
 };
 
 // A transformation effect: a burst of armour plates, sparks and light at the

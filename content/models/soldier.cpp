@@ -376,6 +376,8 @@ const char* FootstepSoundUnder(const Vector3& position) {
                         QueryTriggerInteraction::Collide) ||
       !hit.collider)
     return "footstep_asphalt";
+  // The ground's tag where the city gives one, as the robot's sensors read it.
+  if (const char* byTag = FootstepSoundForTag(hit.collider->gameObject()->tag(), hit.point.y)) return byTag;
   const std::string& name = hit.collider->gameObject()->name;
   if (name.find("Water") != std::string::npos || name == "CanalBed") return "footstep_water";
   if (name == "Tank" || name.find("Metal") != std::string::npos) return "footstep_metal";
@@ -390,6 +392,23 @@ const char* FootstepSoundUnder(const Vector3& position) {
   }
   if (name.rfind("Ground", 0) == 0) return "footstep_asphalt";
   return "footstep_concrete";
+}
+
+const char* FootstepSoundForTag(const std::string& tag, float height) {
+  if (tag == "Road") return "footstep_asphalt";
+  if (tag == "Street") return "footstep_concrete";
+  if (tag == "Grass") return "footstep_grass";
+  // The canal's bed under the water, or its steps out of it.
+  if (tag == "Tarren") return height < CityPlan::kWaterLevel ? "footstep_water" : "footstep_concrete";
+  return nullptr;
+}
+
+void FootstepSurface::OnTriggerEnter(Collider* other) {
+  if (!other) return;
+  const char* name = FootstepSoundForTag(other->gameObject()->tag(), transform()->position().y);
+  AudioSource* source = GetComponent<AudioSource>();
+  if (!name || !source) return;
+  if (!source->clip() || source->clip()->name() != name) source->SetClip(AssetLibrary::FindSound(name));
 }
 
 void SoldierSounds::FootStep(int foot) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "content/models/humanoid.h"
@@ -10,6 +11,7 @@
 #include "engine/core/component.h"
 #include "engine/core/game_object.h"
 #include "engine/math/color.h"
+#include "engine/physics/collider.h"
 
 namespace ironshift {
 
@@ -87,6 +89,17 @@ class SoldierSounds final : public Behaviour {
   float flashLeft_ = 0.0f;
   int shots_ = 0;
 };
+
+// Beside a footstep sensor (MyFootsteps restarting its source's clip as the
+// foot touches ground): gives the source the step of the ground it touched,
+// by the ground's tag ("Road", "Street", "Grass", "Tarren").
+class FootstepSurface final : public Behaviour {
+ public:
+  void OnTriggerEnter(Collider* other) override;
+};
+
+// The footstep sound for ground of that tag, or null for none.
+const char* FootstepSoundForTag(const std::string& tag, float height);
 
 // The footstep sound for what lies under a point: the city's colliders are
 // named for what they are ("GroundNorth", "Slab", "Tank", the canal's water).

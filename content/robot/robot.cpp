@@ -5,7 +5,6 @@
 #include "content/assets/asset_library.h"
 #include "content/effects/bursts.h"
 #include "content/frontend/skins/robot_roster.h"
-#include "content/models/soldier.h"
 #include "content/robot/robot_animation.h"
 #include "content/robot/robot_skeleton.h"
 #include "engine/animation/animator.h"
@@ -468,25 +467,13 @@ void RobotGunHand::Describe(Describer& d) {
   d.Property("blasterInUse", &RobotGunHand::blasterInUse);
 }
 
-void RobotSounds::FootStep(int foot) {
-  AudioSource* s = steps.get();
-  if (!s) return;
-  // A heavy tread, each foot a little different.
-  s->SetPitch(stepPitch * (foot % 2 ? 1.03f : 0.97f));
-  s->PlayOneShot(AssetLibrary::FindSound(FootstepSoundUnder(transform()->position())), stepVolume);
-}
-
 void RobotSounds::WeaponSound(std::string clip) {
   if (AudioSource* s = gear.get()) s->PlayOneShot(AssetLibrary::FindSound(clip));
 }
 
 void RobotSounds::Describe(Describer& d) {
   Behaviour::Describe(d);
-  d.Field("steps", steps);
   d.Field("gear", gear);
-  d.Field("stepVolume", stepVolume);
-  d.Field("stepPitch", stepPitch);
-  d.Operation("FootStep", &RobotSounds::FootStep);
   d.Operation("WeaponSound", &RobotSounds::WeaponSound);
 }
 
@@ -554,19 +541,16 @@ GameObject* BuildRobot(Scene& scene, const Vector3& position, WeaponState weapon
   gunHand->pistol = ctrl->weapons.pistol_Hand;
   gunHand->pistolMuzzle = ctrl->weapons.pistol_Hand->transform()->Find("Muzzle");
   gunHand->animator = animator;
-  auto* sounds = robot->AddComponent<RobotSounds>();
-  for (const char* name : {"Steps", "Gear"}) {
-    GameObject* go = GameObject::Create(name, robot->transform());
-    go->layer = kPlayerLayer;
-    go->transform()->SetLocalPosition({0, name[0] == 'S' ? 0.1f : 1.2f, 0});
-    auto* source = go->AddComponent<AudioSource>();
-    source->playOnAwake = false;
-    source->spatialBlend = 1.0f;
-    source->minDistance = 8.0f;
-    source->maxDistance = 60.0f;
-    go->AddComponent<Volume>()->sound = true;
-    (name[0] == 'S' ? sounds->steps : sounds->gear) = source;
-  }
+  GameObject* gear = GameObject::Create("Gear", robot->transform());
+  gear->layer = kPlayerLayer;
+  gear->transform()->SetLocalPosition({0, 1.2f, 0});
+  auto* gearSource = gear->AddComponent<AudioSource>();
+  gearSource->playOnAwake = false;
+  gearSource->spatialBlend = 1.0f;
+  gearSource->minDistance = 8.0f;
+  gearSource->maxDistance = 60.0f;
+  gear->AddComponent<Volume>()->sound = true;
+  robot->AddComponent<RobotSounds>()->gear = gearSource;
   robot->AddComponent<PlayerHealth>();
   auto* shooter = robot->AddComponent<Shooter>();
   shooter->leftHandTarget = ctrl->weapons.rifle_Hand->transform();

@@ -57,16 +57,12 @@ class RobotGunHand final : public Behaviour {
   void Describe(Describer& d) override;
 };
 
-// The robot's own sounds from its clips' events: footsteps by what is under
-// them, and each weapon's swing or shot.
+// The robot's own sounds from its clips' events: each weapon's swing or shot.
+// (Its footsteps are the sensors under its soles.)
 class RobotSounds final : public Behaviour {
  public:
-  Ref<AudioSource> steps;
   Ref<AudioSource> gear;
-  float stepVolume = 0.9f;
-  float stepPitch = 0.85f;
 
-  void FootStep(int foot);
   // The event names its sound ("sword_swing", "shot_rifle", ...).
   void WeaponSound(std::string clip);
   void Describe(Describer& d) override;

@@ -103,19 +103,13 @@ std::shared_ptr<AnimationClip> Gait(const std::string& name, float period, float
     p.Down(bob);
     return p;
   };
-  auto clip = MakeClip(name, period, true,
-                       {{0.0f, contact(1)},
-                        {period * 0.25f, passing(-1)},
-                        {period * 0.5f, contact(-1)},
-                        {period * 0.75f, passing(1)},
-                        {period, contact(1)}},
-                       travel);
-  // A tread on the ground at each contact (not on a wall).
-  if (roll == 0.0f) {
-    clip->AddEvent(0.01f, "FootStep", Value(0));
-    clip->AddEvent(period * 0.5f + 0.01f, "FootStep", Value(1));
-  }
-  return clip;
+  return MakeClip(name, period, true,
+                  {{0.0f, contact(1)},
+                   {period * 0.25f, passing(-1)},
+                   {period * 0.5f, contact(-1)},
+                   {period * 0.75f, passing(1)},
+                   {period, contact(1)}},
+                  travel);
 }
 
 std::shared_ptr<AnimationClip> Strafe(const std::string& name, float side, float period, Vector3 travel) {
@@ -127,10 +121,7 @@ std::shared_ptr<AnimationClip> Strafe(const std::string& name, float side, float
     p.Down(s > 0 ? -0.03f : 0.0f);
     return p;
   };
-  auto clip = MakeClip(name, period, true, {{0, step(1)}, {period * 0.5f, step(-1)}, {period, step(1)}}, travel);
-  clip->AddEvent(0.01f, "FootStep", Value(0));
-  clip->AddEvent(period * 0.5f + 0.01f, "FootStep", Value(1));
-  return clip;
+  return MakeClip(name, period, true, {{0, step(1)}, {period * 0.5f, step(-1)}, {period, step(1)}}, travel);
 }
 
 std::shared_ptr<AnimationClip> Idle(const std::string& name, const Pose& base) {

@@ -5,6 +5,7 @@
 #include "content/enemies/enemies.h"
 #include "content/frontend/front_style.h"
 #include "content/frontend/gameplay/gameplay_extras.h"
+#include "content/models/soldier.h"
 #include "content/frontend/props.h"
 #include "engine/animation/animation_clip.h"
 #include "engine/animation/animator.h"
@@ -98,6 +99,8 @@ void Footsteps(GameObject* robot) {
     sound->SetVolume(0.45f);
     sound->playOnAwake = true;
     sound->spatialBlend = 1.0f;
+    // The step of the ground touched, before the sensor restarts it.
+    step->AddComponent<FootstepSurface>();
     step->AddComponent<MyFootsteps>();
   }
 }
