@@ -12,6 +12,28 @@
 
 namespace ironshift {
 
+void Begin(ParticleSystem* ps, const ParticleStart& s) {
+  ps->main.startSpeed = s.speed;
+  ps->main.startSpeedSpread = s.speedSpread;
+  ps->main.startLifetime = s.lifetime;
+  ps->main.startLifetimeSpread = s.lifetimeSpread;
+  ps->main.startSize = s.size;
+  ps->main.startSizeSpread = s.sizeSpread;
+  ps->main.startColor = s.color;
+  ps->main.gravityModifier = s.gravity;
+  ps->main.drag = s.drag;
+}
+
+void Fade(ParticleSystem* ps, std::vector<ColorKey> keys) {
+  ps->colorOverLifetime.enabled = true;
+  ps->colorOverLifetime.keys = std::move(keys);
+}
+
+void Grow(ParticleSystem* ps, std::vector<SizeKey> keys) {
+  ps->sizeOverLifetime.enabled = true;
+  ps->sizeOverLifetime.keys = std::move(keys);
+}
+
 namespace {
 
 // A system on a child of parent, emitting along the child's forward; one-shot
@@ -34,25 +56,12 @@ void Burst(ParticleSystem* ps, int count, float delay = 0.0f) {
   ps->emission.bursts = {{0.0f, count}};
 }
 
-void Fade(ParticleSystem* ps, std::vector<ColorKey> keys) {
-  ps->colorOverLifetime.enabled = true;
-  ps->colorOverLifetime.keys = std::move(keys);
-}
-
-void Grow(ParticleSystem* ps, std::vector<SizeKey> keys) {
-  ps->sizeOverLifetime.enabled = true;
-  ps->sizeOverLifetime.keys = std::move(keys);
-}
-
 // A single bright particle for a moment: how a flash of light shows.
 void Flash(GameObject* parent, float size, float seconds, Color color) {
   ParticleSystem* ps = System(parent, "Flash");
   Burst(ps, 1);
   ps->shape.enabled = false;
-  ps->main.startSpeed = 0.0f;
-  ps->main.startLifetime = seconds;
-  ps->main.startSize = size;
-  ps->main.startColor = color;
+  Begin(ps, {0.0f, 0.0f, seconds, 0.0f, size, 0.0f, color});
   Fade(ps, {{0.0f, Color(1, 1, 1, 1)}, {1.0f, Color(1, 1, 1, 0)}});
   Grow(ps, {{0.0f, 0.7f}, {0.3f, 1.0f}, {1.0f, 0.8f}});
 }
@@ -76,15 +85,7 @@ void AddBlast(GameObject* go, const BlastLook& look) {
   Burst(fire, static_cast<int>(22 + 10 * s));
   fire->shape.shapeType = ParticleSystemShapeType::Sphere;
   fire->shape.radius = 0.4f * s;
-  fire->main.startSpeed = 5.5f * s;
-  fire->main.startSpeedSpread = 0.7f;
-  fire->main.startLifetime = 0.8f;
-  fire->main.startLifetimeSpread = 0.4f;
-  fire->main.startSize = 1.9f * s;
-  fire->main.startSizeSpread = 0.45f;
-  fire->main.drag = 4.0f;
-  fire->main.gravityModifier = -0.15f;
-  fire->main.startColor = Color(1.0f, 0.8f, 0.45f, 1.0f);
+  Begin(fire, {5.5f * s, 0.7f, 0.8f, 0.4f, 1.9f * s, 0.45f, Color(1.0f, 0.8f, 0.45f, 1.0f), -0.15f, 4.0f});
   Fade(fire, {{0.0f, Color(1, 1, 0.85f, 1)},
               {0.25f, Color(1, 0.6f, 0.2f, 0.95f)},
               {0.6f, Color(0.6f, 0.2f, 0.07f, 0.75f)},
@@ -95,15 +96,7 @@ void AddBlast(GameObject* go, const BlastLook& look) {
   Burst(smoke, static_cast<int>(10 + 6 * s), 0.08f);
   smoke->shape.shapeType = ParticleSystemShapeType::Sphere;
   smoke->shape.radius = 0.6f * s;
-  smoke->main.startSpeed = 2.5f * s;
-  smoke->main.startSpeedSpread = 0.6f;
-  smoke->main.startLifetime = 2.6f;
-  smoke->main.startLifetimeSpread = 0.3f;
-  smoke->main.startSize = 2.0f * s;
-  smoke->main.startSizeSpread = 0.3f;
-  smoke->main.drag = 1.6f;
-  smoke->main.gravityModifier = -0.12f;
-  smoke->main.startColor = Color(0.2f, 0.19f, 0.18f, 0.65f);
+  Begin(smoke, {2.5f * s, 0.6f, 2.6f, 0.3f, 2.0f * s, 0.3f, Color(0.2f, 0.19f, 0.18f, 0.65f), -0.12f, 1.6f});
   Fade(smoke, {{0.0f, Color(1, 1, 1, 0)}, {0.12f, Color(1, 1, 1, 1)}, {1.0f, Color(1.4f, 1.4f, 1.4f, 0)}});
   Grow(smoke, {{0.0f, 0.6f}, {1.0f, 2.4f}});
 
@@ -111,15 +104,8 @@ void AddBlast(GameObject* go, const BlastLook& look) {
   Burst(sparks, static_cast<int>(20 + 14 * s));
   sparks->shape.shapeType = ParticleSystemShapeType::Sphere;
   sparks->shape.radius = 0.2f * s;
-  sparks->main.startSpeed = 13.0f * s;
-  sparks->main.startSpeedSpread = 0.6f;
-  sparks->main.startLifetime = 0.8f;
-  sparks->main.startLifetimeSpread = 0.5f;
-  sparks->main.startSize = 0.16f * std::max(1.0f, s * 0.8f);
-  sparks->main.startSizeSpread = 0.4f;
-  sparks->main.gravityModifier = 1.2f;
-  sparks->main.drag = 0.8f;
-  sparks->main.startColor = Color(1.0f, 0.85f, 0.4f, 1.0f);
+  Begin(sparks, {13.0f * s, 0.6f, 0.8f, 0.5f, 0.16f * std::max(1.0f, s * 0.8f), 0.4f, Color(1.0f, 0.85f, 0.4f, 1.0f),
+                 1.2f, 0.8f});
   Fade(sparks, {{0.0f, Color(1, 1, 1, 1)}, {0.6f, Color(1, 0.7f, 0.4f, 1)}, {1.0f, Color(1, 0.4f, 0.2f, 0)}});
 
   Flash(go, 7.0f * s, 0.14f, Color(1.0f, 0.9f, 0.65f, 0.9f));
@@ -130,14 +116,7 @@ void AddBlast(GameObject* go, const BlastLook& look) {
     Burst(chunks, static_cast<int>(10 + 4 * s));
     chunks->shape.angle = 65.0f;
     chunks->shape.radius = 0.5f * s;
-    chunks->main.startSpeed = 9.0f * s;
-    chunks->main.startSpeedSpread = 0.55f;
-    chunks->main.startLifetime = 2.0f;
-    chunks->main.startLifetimeSpread = 0.3f;
-    chunks->main.startSize = 0.4f;
-    chunks->main.startSizeSpread = 0.6f;
-    chunks->main.gravityModifier = 2.0f;
-    chunks->main.startColor = Color(0.13f, 0.12f, 0.11f, 1.0f);
+    Begin(chunks, {9.0f * s, 0.55f, 2.0f, 0.3f, 0.4f, 0.6f, Color(0.13f, 0.12f, 0.11f, 1.0f), 2.0f});
     chunks->collision.enabled = true;
     chunks->collision.bounce = 0.3f;
     chunks->collision.dampen = 0.4f;
@@ -162,27 +141,14 @@ GameObject* ImpactTemplate(const std::string& name, Color color, const char* sou
   Burst(sparks, static_cast<int>(10 * scale + 4));
   sparks->shape.angle = 60.0f;
   sparks->shape.radius = 0.05f;
-  sparks->main.startSpeed = 7.0f * scale;
-  sparks->main.startSpeedSpread = 0.6f;
-  sparks->main.startLifetime = 0.4f;
-  sparks->main.startLifetimeSpread = 0.5f;
-  sparks->main.startSize = 0.11f * scale;
-  sparks->main.startSizeSpread = 0.4f;
-  sparks->main.gravityModifier = 1.2f;
-  sparks->main.startColor = color;
+  Begin(sparks, {7.0f * scale, 0.6f, 0.4f, 0.5f, 0.11f * scale, 0.4f, color, 1.2f});
   Fade(sparks, {{0.0f, Color(1, 1, 1, 1)}, {1.0f, Color(1, 0.6f, 0.4f, 0)}});
 
   ParticleSystem* puff = System(go, "Smoke", {-90, 0, 0});
   Burst(puff, 3);
   puff->shape.angle = 30.0f;
   puff->shape.radius = 0.1f;
-  puff->main.startSpeed = 1.2f;
-  puff->main.startSpeedSpread = 0.5f;
-  puff->main.startLifetime = 0.8f;
-  puff->main.startLifetimeSpread = 0.3f;
-  puff->main.startSize = 0.45f * scale;
-  puff->main.drag = 1.5f;
-  puff->main.startColor = Color(0.45f, 0.44f, 0.42f, 0.55f);
+  Begin(puff, {1.2f, 0.5f, 0.8f, 0.3f, 0.45f * scale, 0.0f, Color(0.45f, 0.44f, 0.42f, 0.55f), 0.0f, 1.5f});
   Fade(puff, {{0.0f, Color(1, 1, 1, 1)}, {1.0f, Color(1, 1, 1, 0)}});
   Grow(puff, {{0.0f, 0.6f}, {1.0f, 2.6f}});
 
@@ -233,16 +199,9 @@ ParticleSystem* AddSmokeTrail(GameObject* parent, Vector3 local, float size, boo
   smoke->main.maxParticles = 260;
   smoke->shape.angle = 6.0f;
   smoke->shape.radius = 0.05f;
-  smoke->main.startSpeed = 1.5f;
-  smoke->main.startSpeedSpread = 0.6f;
-  smoke->main.startLifetime = 2.4f;
-  smoke->main.startLifetimeSpread = 0.3f;
-  smoke->main.startSize = size;
-  smoke->main.startSizeSpread = 0.3f;
-  smoke->main.drag = 1.2f;
-  smoke->main.gravityModifier = -0.02f;
-  smoke->main.startColor = Color(0.86f, 0.86f, 0.84f, 0.75f);
-  Fade(smoke, {{0.0f, Color(1, 1, 1, 0.9f)}, {0.4f, Color(0.85f, 0.85f, 0.85f, 0.55f)}, {1.0f, Color(0.7f, 0.7f, 0.7f, 0)}});
+  Begin(smoke, {1.5f, 0.6f, 2.4f, 0.3f, size, 0.3f, Color(0.86f, 0.86f, 0.84f, 0.75f), -0.02f, 1.2f});
+  Fade(smoke,
+       {{0.0f, Color(1, 1, 1, 0.9f)}, {0.4f, Color(0.85f, 0.85f, 0.85f, 0.55f)}, {1.0f, Color(0.7f, 0.7f, 0.7f, 0)}});
   Grow(smoke, {{0.0f, 0.5f}, {1.0f, 4.0f}});
   if (flame) {
     ParticleSystem* fire = System(trail, "Flame", {0, 180, 0});
@@ -250,10 +209,7 @@ ParticleSystem* AddSmokeTrail(GameObject* parent, Vector3 local, float size, boo
     fire->emission.rateOverTime = 50.0f;
     fire->shape.angle = 4.0f;
     fire->shape.radius = 0.04f;
-    fire->main.startSpeed = 5.0f;
-    fire->main.startLifetime = 0.12f;
-    fire->main.startSize = size * 1.1f;
-    fire->main.startColor = Color(1.0f, 0.75f, 0.3f, 0.95f);
+    Begin(fire, {5.0f, 0.0f, 0.12f, 0.0f, size * 1.1f, 0.0f, Color(1.0f, 0.75f, 0.3f, 0.95f)});
     Fade(fire, {{0.0f, Color(1, 1, 0.9f, 1)}, {1.0f, Color(1, 0.35f, 0.1f, 0)}});
     Grow(fire, {{0.0f, 1.0f}, {1.0f, 0.3f}});
   }
@@ -272,16 +228,11 @@ void AddBurning(GameObject* go, Vector3 at, float size) {
     flames->emission.rateOverTime = 30.0f * size;
     flames->shape.angle = 15.0f;
     flames->shape.radius = 0.6f * size;
-    flames->main.startSpeed = 2.0f;
-    flames->main.startSpeedSpread = 0.5f;
-    flames->main.startLifetime = 0.8f;
-    flames->main.startLifetimeSpread = 0.4f;
-    flames->main.startSize = 1.3f * size;
-    flames->main.startSizeSpread = 0.4f;
-    flames->main.gravityModifier = -0.3f;
-    flames->main.startColor = Color(1.0f, 0.75f, 0.35f, 1.0f);
-    Fade(flames, {{0.0f, Color(1, 1, 0.85f, 0.9f)}, {0.3f, Color(1, 0.65f, 0.25f, 0.9f)},
-                  {0.7f, Color(0.9f, 0.28f, 0.08f, 0.6f)}, {1.0f, Color(0.3f, 0.06f, 0.03f, 0)}});
+    Begin(flames, {2.0f, 0.5f, 0.8f, 0.4f, 1.3f * size, 0.4f, Color(1.0f, 0.75f, 0.35f, 1.0f), -0.3f});
+    Fade(flames, {{0.0f, Color(1, 1, 0.85f, 0.9f)},
+                  {0.3f, Color(1, 0.65f, 0.25f, 0.9f)},
+                  {0.7f, Color(0.9f, 0.28f, 0.08f, 0.6f)},
+                  {1.0f, Color(0.3f, 0.06f, 0.03f, 0)}});
     Grow(flames, {{0.0f, 0.7f}, {0.35f, 1.0f}, {1.0f, 0.3f}});
   }
   ParticleSystem* smoke = System(holder, "Smoke", {-90, 0, 0}, {0, 0.8f, 0});
@@ -290,15 +241,7 @@ void AddBurning(GameObject* go, Vector3 at, float size) {
   smoke->main.maxParticles = 60;
   smoke->shape.angle = 10.0f;
   smoke->shape.radius = 0.4f;
-  smoke->main.startSpeed = 2.2f;
-  smoke->main.startSpeedSpread = 0.4f;
-  smoke->main.startLifetime = 3.5f;
-  smoke->main.startLifetimeSpread = 0.3f;
-  smoke->main.startSize = 1.2f + size;
-  smoke->main.startSizeSpread = 0.3f;
-  smoke->main.gravityModifier = -0.05f;
-  smoke->main.drag = 0.3f;
-  smoke->main.startColor = Color(0.16f, 0.16f, 0.17f, 0.6f);
+  Begin(smoke, {2.2f, 0.4f, 3.5f, 0.3f, 1.2f + size, 0.3f, Color(0.16f, 0.16f, 0.17f, 0.6f), -0.05f, 0.3f});
   Fade(smoke, {{0.0f, Color(1, 1, 1, 0)}, {0.12f, Color(1, 1, 1, 0.9f)}, {1.0f, Color(1.5f, 1.5f, 1.5f, 0)}});
   Grow(smoke, {{0.0f, 0.5f}, {1.0f, 2.5f}});
 }
@@ -414,19 +357,11 @@ void FireLife::Describe(Describer& d) {
 FireLife* DressFire(GameObject* fire, float radius) {
   ParticleSystem* flames = fire->GetComponent<ParticleSystem>();
   // Tongues that rise yellow-white, redden and burn out above the fire.
-  flames->emission.rateOverTime = 70.0f;
+  flames->emission.rateOverTime = 85.0f;
   flames->shape.shapeType = ParticleSystemShapeType::Cone;
   flames->shape.angle = 10.0f;
   flames->shape.radius = radius;
-  flames->main.startSpeed = 2.6f;
-  flames->main.startSpeedSpread = 0.5f;
-  flames->main.startLifetime = 1.0f;
-  flames->main.startLifetimeSpread = 0.45f;
-  flames->main.startSize = 1.3f;
-  flames->main.startSizeSpread = 0.45f;
-  flames->main.gravityModifier = -0.5f;
-  flames->main.drag = 0.6f;
-  flames->main.startColor = Color(1.0f, 0.8f, 0.4f, 1.0f);
+  Begin(flames, {2.8f, 0.5f, 1.15f, 0.45f, 1.55f, 0.45f, Color(1.0f, 0.8f, 0.4f, 1.0f), -0.5f, 0.6f});
   Fade(flames, {{0.0f, Color(1, 1, 0.9f, 0.95f)},
                 {0.2f, Color(1, 0.78f, 0.3f, 0.9f)},
                 {0.55f, Color(1, 0.38f, 0.08f, 0.75f)},
@@ -442,16 +377,10 @@ FireLife* DressFire(GameObject* fire, float radius) {
   smoke->main.maxParticles = 80;
   smoke->shape.angle = 8.0f;
   smoke->shape.radius = radius * 0.6f;
-  smoke->main.startSpeed = 3.0f;
-  smoke->main.startSpeedSpread = 0.4f;
-  smoke->main.startLifetime = 6.0f;
-  smoke->main.startLifetimeSpread = 0.25f;
-  smoke->main.startSize = 3.0f;
-  smoke->main.startSizeSpread = 0.3f;
-  smoke->main.gravityModifier = -0.04f;
-  smoke->main.drag = 0.2f;
-  smoke->main.startColor = Color(0.2f, 0.2f, 0.21f, 0.6f);
-  Fade(smoke, {{0.0f, Color(1, 1, 1, 0)}, {0.1f, Color(1, 1, 1, 0.9f)}, {0.6f, Color(1.2f, 1.2f, 1.2f, 0.55f)},
+  Begin(smoke, {3.0f, 0.4f, 6.0f, 0.25f, 3.0f, 0.3f, Color(0.2f, 0.2f, 0.21f, 0.6f), -0.04f, 0.2f});
+  Fade(smoke, {{0.0f, Color(1, 1, 1, 0)},
+               {0.1f, Color(1, 1, 1, 0.9f)},
+               {0.6f, Color(1.2f, 1.2f, 1.2f, 0.55f)},
                {1.0f, Color(1.4f, 1.4f, 1.4f, 0)}});
   Grow(smoke, {{0.0f, 0.5f}, {1.0f, 2.2f}});
 
@@ -460,15 +389,7 @@ FireLife* DressFire(GameObject* fire, float radius) {
   embers->emission.rateOverTime = 9.0f;
   embers->shape.angle = 28.0f;
   embers->shape.radius = radius * 0.7f;
-  embers->main.startSpeed = 3.2f;
-  embers->main.startSpeedSpread = 0.6f;
-  embers->main.startLifetime = 1.8f;
-  embers->main.startLifetimeSpread = 0.5f;
-  embers->main.startSize = 0.1f;
-  embers->main.startSizeSpread = 0.5f;
-  embers->main.gravityModifier = -0.2f;
-  embers->main.drag = 0.4f;
-  embers->main.startColor = Color(1.0f, 0.7f, 0.25f, 1.0f);
+  Begin(embers, {3.2f, 0.6f, 1.8f, 0.5f, 0.1f, 0.5f, Color(1.0f, 0.7f, 0.25f, 1.0f), -0.2f, 0.4f});
   Fade(embers, {{0.0f, Color(1, 1, 1, 1)}, {0.7f, Color(1, 0.5f, 0.2f, 1)}, {1.0f, Color(0.6f, 0.2f, 0.1f, 0)}});
 
   // Big soft flickers of light over the flames, each a fraction of a second.
@@ -477,27 +398,14 @@ FireLife* DressFire(GameObject* fire, float radius) {
   glow->emission.rateOverTime = 16.0f;
   glow->shape.shapeType = ParticleSystemShapeType::Sphere;
   glow->shape.radius = 0.25f;
-  glow->main.startSpeed = 0.0f;
-  glow->main.startLifetime = 0.24f;
-  glow->main.startLifetimeSpread = 0.5f;
-  glow->main.startSize = 4.2f * radius;
-  glow->main.startSizeSpread = 0.35f;
-  glow->main.startColor = Color(1.0f, 0.55f, 0.2f, 0.2f);
+  Begin(glow, {0.0f, 0.0f, 0.24f, 0.5f, 4.2f * radius, 0.35f, Color(1.0f, 0.55f, 0.2f, 0.2f)});
   Fade(glow, {{0.0f, Color(1, 1, 1, 0)}, {0.3f, Color(1, 1, 1, 1)}, {1.0f, Color(1, 1, 1, 0)}});
 
   ParticleSystem* steam = System(fire, "Steam", {}, {0, 0, 0.6f});
   steam->main.playOnAwake = false;
   steam->shape.angle = 35.0f;
   steam->shape.radius = radius * 0.8f;
-  steam->main.startSpeed = 2.6f;
-  steam->main.startSpeedSpread = 0.5f;
-  steam->main.startLifetime = 1.5f;
-  steam->main.startLifetimeSpread = 0.3f;
-  steam->main.startSize = 1.1f;
-  steam->main.startSizeSpread = 0.3f;
-  steam->main.gravityModifier = -0.2f;
-  steam->main.drag = 1.0f;
-  steam->main.startColor = Color(0.93f, 0.95f, 0.97f, 0.55f);
+  Begin(steam, {2.6f, 0.5f, 1.5f, 0.3f, 1.1f, 0.3f, Color(0.93f, 0.95f, 0.97f, 0.55f), -0.2f, 1.0f});
   Fade(steam, {{0.0f, Color(1, 1, 1, 0.8f)}, {1.0f, Color(1, 1, 1, 0)}});
   Grow(steam, {{0.0f, 0.6f}, {1.0f, 3.0f}});
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "engine/audio/audio_source.h"
 #include "engine/core/component.h"
@@ -14,6 +15,19 @@ namespace ironshift {
 // trails and fires. Every system here is soft round quads blended over the
 // scene; light is shown as a short bright glow (the renderer lights with the
 // sun and the sky alone).
+
+// What every particle of a system starts with: its speed, lifetime and size,
+// each with the share it may fall short of them by, its colour, and the pull
+// of gravity (negative rises) and of the air.
+struct ParticleStart {
+  float speed, speedSpread, lifetime, lifetimeSpread, size, sizeSpread;
+  Color color;
+  float gravity = 0.0f, drag = 0.0f;
+};
+void Begin(ParticleSystem* ps, const ParticleStart& s);
+// The colour (a factor on the start colour) and size across each particle's life.
+void Fade(ParticleSystem* ps, std::vector<ColorKey> keys);
+void Grow(ParticleSystem* ps, std::vector<SizeKey> keys);
 
 // How big a blast is and what it throws.
 struct BlastLook {

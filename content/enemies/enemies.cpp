@@ -75,12 +75,9 @@ GameObject* DeathDust(Transform* body) {
   ParticleSystem* dust = AddBurst(o, Color(0.55f, 0.5f, 0.44f, 0.5f), 1.6f, 0.9f, 0.7f, 10);
   dust->shape.shapeType = ParticleSystemShapeType::Sphere;
   dust->shape.radius = 0.4f;
-  dust->main.drag = 2.0f;
-  dust->main.startSizeSpread = 0.4f;
-  dust->colorOverLifetime.enabled = true;
-  dust->colorOverLifetime.keys = {{0.0f, Color(1, 1, 1, 1)}, {1.0f, Color(1, 1, 1, 0)}};
-  dust->sizeOverLifetime.enabled = true;
-  dust->sizeOverLifetime.keys = {{0.0f, 0.6f}, {1.0f, 2.0f}};
+  Begin(dust, {1.6f, 0.0f, 0.9f, 0.0f, 0.7f, 0.4f, Color(0.55f, 0.5f, 0.44f, 0.5f), 0.0f, 2.0f});
+  Fade(dust, {{0.0f, Color(1, 1, 1, 1)}, {1.0f, Color(1, 1, 1, 0)}});
+  Grow(dust, {{0.0f, 0.6f}, {1.0f, 2.0f}});
   o->SetActive(false);
   return o;
 }
@@ -233,7 +230,8 @@ GameObject* SoldierTemplate(const char* name, Patrol::EnemyType type, bool helic
   if (helicopter) {
     GameObject* blast = GameObject::Create("DeathFlash", body->transform());
     blast->transform()->SetLocalPosition({0, 1.2f, 0});
-    AddBurst(blast, Color(1.0f, 0.8f, 0.4f, 1), 8.0f, 0.4f, 0.3f, 20)->shape.shapeType = ParticleSystemShapeType::Sphere;
+    AddBurst(blast, Color(1.0f, 0.8f, 0.4f, 1), 8.0f, 0.4f, 0.3f, 20)->shape.shapeType =
+        ParticleSystemShapeType::Sphere;
     blast->SetActive(false);
     p->DieParticleEfect = blast;
     body->AddComponent<HeliToTop>();
@@ -618,7 +616,8 @@ void BuildEnemies(Scene& scene, const EnemyLayout& layout) {
   GameObject* traffic = GameObject::Create("Traffic", root->transform());
   enemy_kit::BuildTraffic(traffic->transform(), layout.trafficLoops, bullet, enemy_kit::CarWreckTemplate(),
                           layout.parkedCars);
-  if (layout.pedestrians) enemy_kit::BuildPedestrians(GameObject::Create("Pedestrians", root->transform())->transform(), level);
+  if (layout.pedestrians)
+    enemy_kit::BuildPedestrians(GameObject::Create("Pedestrians", root->transform())->transform(), level);
 
   GameObject* turrets = GameObject::Create("Turrets", root->transform());
   GameObject* turretBlast = BlastTemplate("TurretBlast", {1.4f, true, "explosion_large", 12.0f});

@@ -160,8 +160,8 @@ void BuildPedestrians(Transform* parent, LevelManager* level) {
     GameObject* person = GameObject::Create("Pedestrian" + std::to_string(++index), parent);
     person->SetActive(false);
     const Vector3 from = c + out * in - along * half, to = c + out * in + along * half;
-    person->transform()->SetPositionAndRotation(Vector3::Lerp(from, to, static_cast<float>((index * 37) % 100) / 100.0f),
-                                                Quaternion::LookRotation(along));
+    person->transform()->SetPositionAndRotation(
+        Vector3::Lerp(from, to, static_cast<float>((index * 37) % 100) / 100.0f), Quaternion::LookRotation(along));
     BuildCivilianModel(person, CivilianLookFor(index));
     Animator* animator = person->AddComponent<Animator>();
     animator->SetRuntimeAnimatorController(CivilianController());

@@ -126,7 +126,8 @@ void ParkedCars(Transform* parent) {
         const float line = CityPlan::StreetLine(k);
         const float mid = (CityPlan::StreetLine(b) + CityPlan::StreetLine(b + 1)) / 2.0f;
         // Beside the canal the bridge, not a block, lies on a north-south street.
-        if (alongZ && (b == CityPlan::kBlocks / 2 - 1 || b == CityPlan::kBlocks / 2) && std::fabs(mid) < 30.0f) continue;
+        if (alongZ && (b == CityPlan::kBlocks / 2 - 1 || b == CityPlan::kBlocks / 2) && std::fabs(mid) < 30.0f)
+          continue;
         const float side = ((h >> 7) & 1) ? 1.0f : -1.0f;
         const float along = mid + ((h >> 9) % 3 == 0 ? -7.0f : (h >> 9) % 3 == 1 ? 0.0f : 7.0f);
         Vector3 p = alongZ ? Vector3(line + side * kKerbSide, 0, along) : Vector3(along, 0, line + side * kKerbSide);
@@ -154,10 +155,8 @@ std::vector<std::vector<Vector3>> CityTrafficLoops() {
   // their canal bridges), and along each pair of east-west streets each side
   // of the canal, the other way.
   return {{At(0, 0), At(6, 0), At(6, 6), At(0, 6)},  // the edge, anticlockwise
-          {At(1, 0), At(1, 6), At(2, 6), At(2, 0)},
-          {At(3, 0), At(3, 6), At(4, 6), At(4, 0)},
-          {At(5, 0), At(5, 6), At(6, 6), At(6, 0)},
-          {At(0, 1), At(0, 2), At(6, 2), At(6, 1)},
+          {At(1, 0), At(1, 6), At(2, 6), At(2, 0)}, {At(3, 0), At(3, 6), At(4, 6), At(4, 0)},
+          {At(5, 0), At(5, 6), At(6, 6), At(6, 0)}, {At(0, 1), At(0, 2), At(6, 2), At(6, 1)},
           {At(0, 4), At(0, 5), At(6, 5), At(6, 4)}};
 }
 

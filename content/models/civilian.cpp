@@ -30,7 +30,8 @@ std::shared_ptr<AnimationClip> Stride(const char* name, float period, float swin
   auto passing = [&](float s) {
     HumanPose p;
     p.R("Spine", lean).R("Chest", lean * 0.3f).R("head", -lean * 0.5f);
-    p.R("LeftUpperLeg", s > 0 ? -swing * 0.15f : swing * 0.1f).R("RightUpperLeg", s > 0 ? swing * 0.1f : -swing * 0.15f);
+    p.R("LeftUpperLeg", s > 0 ? -swing * 0.15f : swing * 0.1f)
+        .R("RightUpperLeg", s > 0 ? swing * 0.1f : -swing * 0.15f);
     p.R("LeftLowerLeg", s > 0 ? knee : 6).R("RightLowerLeg", s > 0 ? 6 : knee);
     p.R("LeftFoot", s > 0 ? 10 : 0).R("RightFoot", s > 0 ? 0 : 10);
     p.R("LeftUpperArm", 0, 0, -6).R("RightUpperArm", 0, 0, 6);
@@ -48,8 +49,11 @@ std::shared_ptr<AnimationClip> Stride(const char* name, float period, float swin
 
 CivilianClips MakeClips() {
   CivilianClips c;
-  HumanPose stand = HumanPose().R("LeftUpperArm", 2, 0, -5).R("RightUpperArm", 2, 0, 5).R("LeftLowerArm", -10).R(
-      "RightLowerArm", -10);
+  HumanPose stand = HumanPose()
+                        .R("LeftUpperArm", 2, 0, -5)
+                        .R("RightUpperArm", 2, 0, 5)
+                        .R("LeftLowerArm", -10)
+                        .R("RightLowerArm", -10);
   HumanPose shift = stand;
   shift.R("LeftUpperLeg", -4).R("RightUpperLeg", 3).R("RightLowerLeg", 6).Add("Hips", 0, 0, 3).Add("head", 0, 15, 0);
   c.idle = MakeHumanClip("CivilianIdle", 5.0f, true, {{0, stand}, {2.0f, shift}, {3.4f, shift}, {5.0f, stand}});
@@ -83,12 +87,15 @@ CivilianLook CivilianLookFor(int index) {
   static const Color shirts[] = {{0.85f, 0.85f, 0.82f, 1}, {0.2f, 0.42f, 0.72f, 1}, {0.75f, 0.3f, 0.25f, 1},
                                  {0.3f, 0.55f, 0.35f, 1},  {0.9f, 0.72f, 0.25f, 1}, {0.45f, 0.3f, 0.55f, 1},
                                  {0.25f, 0.25f, 0.28f, 1}};
-  static const Color trousers[] = {{0.18f, 0.2f, 0.3f, 1}, {0.35f, 0.3f, 0.24f, 1}, {0.12f, 0.12f, 0.13f, 1},
-                                   {0.5f, 0.48f, 0.42f, 1}};
-  static const Color skins[] = {{0.86f, 0.68f, 0.55f, 1}, {0.62f, 0.44f, 0.32f, 1}, {0.42f, 0.28f, 0.2f, 1},
-                                {0.78f, 0.58f, 0.45f, 1}};
-  static const Color hairs[] = {{0.12f, 0.08f, 0.06f, 1}, {0.45f, 0.3f, 0.15f, 1}, {0.05f, 0.05f, 0.05f, 1},
-                                {0.7f, 0.62f, 0.45f, 1},  {0.55f, 0.55f, 0.55f, 1}};
+  static const Color trousers[] = {
+      {0.18f, 0.2f, 0.3f, 1}, {0.35f, 0.3f, 0.24f, 1}, {0.12f, 0.12f, 0.13f, 1}, {0.5f, 0.48f, 0.42f, 1}};
+  static const Color skins[] = {
+      {0.86f, 0.68f, 0.55f, 1}, {0.62f, 0.44f, 0.32f, 1}, {0.42f, 0.28f, 0.2f, 1}, {0.78f, 0.58f, 0.45f, 1}};
+  static const Color hairs[] = {{0.12f, 0.08f, 0.06f, 1},
+                                {0.45f, 0.3f, 0.15f, 1},
+                                {0.05f, 0.05f, 0.05f, 1},
+                                {0.7f, 0.62f, 0.45f, 1},
+                                {0.55f, 0.55f, 0.55f, 1}};
   const int i = index < 0 ? -index : index;
   return {shirts[i % 7], trousers[(i * 3 + 1) % 4], skins[(i * 5 + 2) % 4], hairs[(i * 2 + 1) % 5]};
 }
@@ -116,10 +123,14 @@ HumanoidBones BuildCivilianModel(GameObject* person, const CivilianLook& l) {
   for (int s = 0; s < 2; ++s) {
     part(b.upperArm[s], s ? "SleeveR" : "SleeveL", PartMesh().Box({0, -0.13f, 0}, {0.11f, 0.29f, 0.12f}, l.shirt));
     part(b.lowerArm[s], s ? "ForearmR" : "ForearmL",
-         PartMesh().Box({0, -0.12f, 0}, {0.085f, 0.25f, 0.09f}, l.skin).Box({0, -0.3f, 0.005f}, {0.075f, 0.1f, 0.05f}, l.skin));
+         PartMesh()
+             .Box({0, -0.12f, 0}, {0.085f, 0.25f, 0.09f}, l.skin)
+             .Box({0, -0.3f, 0.005f}, {0.075f, 0.1f, 0.05f}, l.skin));
     part(b.upperLeg[s], s ? "ThighR" : "ThighL", PartMesh().Box({0, -0.22f, 0}, {0.15f, 0.46f, 0.16f}, l.trousers));
     part(b.lowerLeg[s], s ? "ShinR" : "ShinL",
-         PartMesh().Box({0, -0.21f, 0}, {0.12f, 0.43f, 0.13f}, l.trousers).Box({0, -0.45f, 0.05f}, {0.11f, 0.08f, 0.24f}, kShoe));
+         PartMesh()
+             .Box({0, -0.21f, 0}, {0.12f, 0.43f, 0.13f}, l.trousers)
+             .Box({0, -0.45f, 0.05f}, {0.11f, 0.08f, 0.24f}, kShoe));
   }
   skin.Build(model, b.hips, "Civilian", nullptr, Bounds({0, 0, 0}, {2.4f, 2.4f, 2.4f}));
   return b;

@@ -452,7 +452,8 @@ CarModel BuildCarModel(GameObject* car, const CarStyle& style) {
   out.model = GameObject::Create("Model", car->transform());
   out.model->layer = car->layer;
   Transform* root = out.model->transform();
-  const auto paint = style.burnt ? ModelTint("CarBurnt", Color(0.13f, 0.11f, 0.1f, 1)) : ModelTint("CarPaint", style.paint);
+  const auto paint =
+      style.burnt ? ModelTint("CarBurnt", Color(0.13f, 0.11f, 0.1f, 1)) : ModelTint("CarPaint", style.paint);
   const Color body = mc::kWhite, lower = Shade(mc::kWhite, 0.82f);
   const Color glass = style.armed || style.burnt ? Color(0.05f, 0.05f, 0.05f, 1) : mc::kGlass;
   const Color trim = mc::kFrame;
@@ -522,7 +523,8 @@ CarModel BuildCarModel(GameObject* car, const CarStyle& style) {
     for (float side : {-1.0f, 1.0f}) m.Box({0.965f * side, 0.62f, 0}, {0.02f, 0.12f, length - 0.4f}, Color(0.75f, 0.06f, 0.05f, 1));
   }
   const float axle = half - 0.85f;
-  const Vector3 wheelAt[4] = {{-0.85f, 0.35f, axle}, {0.85f, 0.35f, axle}, {-0.85f, 0.35f, -axle}, {0.85f, 0.35f, -axle}};
+  const Vector3 wheelAt[4] = {
+      {-0.85f, 0.35f, axle}, {0.85f, 0.35f, axle}, {-0.85f, 0.35f, -axle}, {0.85f, 0.35f, -axle}};
   if (style.parked) {
     // A parked car never moves a part: wheels and lamps in the body's one mesh.
     for (const Vector3& at : wheelAt) {
@@ -569,7 +571,8 @@ CarModel BuildCarModel(GameObject* car, const CarStyle& style) {
     lamps.Box({0.62f * side, 0.68f, half + 0.02f}, {0.36f, 0.14f, 0.04f}, Color(1.0f, 0.96f, 0.82f, 1));
     brakes.Box({0.66f * side, 0.7f, -half - 0.02f}, {0.36f, 0.14f, 0.04f}, mc::kWhite);
   }
-  if (style.armed && running) lamps.Box({0, roof + 0.06f, cabinFront - 0.2f}, {0.9f, 0.1f, 0.16f}, Color(1.0f, 0.1f, 0.05f, 1));
+  if (style.armed && running)
+    lamps.Box({0, roof + 0.06f, cabinFront - 0.2f}, {0.9f, 0.1f, 0.16f}, Color(1.0f, 0.1f, 0.05f, 1));
   if (running) {
     AddSolid(root, "Lamps", lamps.Build("CarLamps"), ModelGlow("CarLamps", mc::kWhite));
     out.lights = car->AddComponent<CarLights>();

@@ -344,7 +344,8 @@ SoldierModel BuildSoldierModel(GameObject* soldier, const SoldierLook& look) {
     out.muzzleFlash->SetActive(false);
   }
   // Round the hips, reaching the head, the feet and a raised baton.
-  skin.Build(out.model, b.hips, look.melee ? "SoldierMelee" : "SoldierRifleman", team, Bounds({0, 0, 0}, {2.6f, 2.6f, 2.6f}));
+  skin.Build(out.model, b.hips, look.melee ? "SoldierMelee" : "SoldierRifleman", team,
+             Bounds({0, 0, 0}, {2.6f, 2.6f, 2.6f}));
 
   // Each on a child of its own, so each can carry the player's sound volume.
   auto source = [&](const char* name, float height, float minDistance, float maxDistance, AudioRolloffMode rolloff) {

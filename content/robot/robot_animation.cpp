@@ -139,9 +139,9 @@ Pose Relaxed() {
 // A strike: wind-up, hit, recover, travelling `reach` forward.
 std::shared_ptr<AnimationClip> Strike(const std::string& name, float length, const Pose& windUp, const Pose& hit,
                                       float reach) {
-  auto clip = MakeClip(name, length, false,
-                       {{0, Guard()}, {length * 0.25f, windUp}, {length * 0.5f, hit}, {length, Guard()}},
-                       Vector3(0, 0, reach));
+  auto clip =
+      MakeClip(name, length, false, {{0, Guard()}, {length * 0.25f, windUp}, {length * 0.5f, hit}, {length, Guard()}},
+               Vector3(0, 0, reach));
   clip->AddEvent(length * 0.38f, "WeaponSound", Value(std::string("swing")));
   return clip;
 }
@@ -415,8 +415,9 @@ std::shared_ptr<AnimatorController> BuildBase() {
     Pose recoil = pose;
     recoil.rot["Chest"] = recoil.rot["Chest"] + Vector3(-4, 0, 0);
     auto clip = MakeClip(std::string(weapon) + "Shoot", 0.5f, true, {{0, pose}, {0.1f, recoil}, {0.5f, pose}});
-    const std::string sound = std::string(weapon) == "Bow" ? "bow_release" : std::string(weapon) == "Rifle" ? "shot_rifle"
-                                                                                                           : "shot_pistol";
+    const std::string sound = std::string(weapon) == "Bow"     ? "bow_release"
+                              : std::string(weapon) == "Rifle" ? "shot_rifle"
+                                                               : "shot_pistol";
     clip->AddEvent(0.02f, "WeaponSound", Value(sound));
     auto& shoot = sm.AddState(std::string(weapon) + "Shoot", clip).SetTag("Shoot");
     move.AddTransition(shoot).When("Attack1").When(weapon).Duration(0.1f);

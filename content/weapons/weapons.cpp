@@ -98,15 +98,16 @@ GameObject* BoltTemplate() {
   SphereCollider* sphere = bolt->AddComponent<SphereCollider>();
   sphere->SetRadius(0.15f);
   sphere->SetIsTrigger(true);
-  GameObject* streak = AddSolid(bolt->transform(), "Model",
-                                PartMesh().Box({0, 0, -1.1f}, {0.07f, 0.07f, 2.2f}, model_colors::kWhite).Build("BoltCore"),
-                                ModelGlow("BoltCore", Color(1.0f, 0.95f, 0.6f, 1.0f)));
+  GameObject* streak =
+      AddSolid(bolt->transform(), "Model",
+               PartMesh().Box({0, 0, -1.1f}, {0.07f, 0.07f, 2.2f}, model_colors::kWhite).Build("BoltCore"),
+               ModelGlow("BoltCore", Color(1.0f, 0.95f, 0.6f, 1.0f)));
   streak->GetComponent<MeshRenderer>()->castShadows = false;
   auto halo = Material::Create("BoltHalo", "Unlit");
   halo->color = Color(1.0f, 0.6f, 0.15f, 0.35f);
   halo->SetTransparent(true);
-  AddSolid(bolt->transform(), "Halo", PartMesh().Box({0, 0, -0.8f}, {0.2f, 0.2f, 1.6f}, model_colors::kWhite).Build("BoltHalo"),
-           halo)
+  AddSolid(bolt->transform(), "Halo",
+           PartMesh().Box({0, 0, -0.8f}, {0.2f, 0.2f, 1.6f}, model_colors::kWhite).Build("BoltHalo"), halo)
       ->GetComponent<MeshRenderer>()
       ->castShadows = false;
   OnParticleBulletCollision* hit = bolt->AddComponent<OnParticleBulletCollision>();
@@ -224,30 +225,22 @@ void ArmDragon(GameObject* dragon, GameObject* bolt, GameObject* missile) {
   // A full jet, so enough of it reaches a soldier a few steps away: a tight
   // white stream that falls in an arc and opens out as it goes.
   ParticleSystem* water = Particles(jet, 220.0f, 1.5f, 25.0f, 0.32f, Color(0.8f, 0.9f, 1.0f, 0.85f), false);
-  water->main.gravityModifier = 0.6f;
+  Begin(water, {25.0f, 0.08f, 1.5f, 0.0f, 0.32f, 0.0f, Color(0.8f, 0.9f, 1.0f, 0.85f), 0.6f});
   water->main.maxParticles = 400;
-  water->main.startSpeedSpread = 0.08f;
   water->shape.angle = 5.0f;
   water->shape.radius = 0.08f;
-  water->sizeOverLifetime.enabled = true;
-  water->sizeOverLifetime.keys = {{0.0f, 0.6f}, {0.5f, 1.3f}, {1.0f, 2.2f}};
-  water->colorOverLifetime.enabled = true;
-  water->colorOverLifetime.keys = {{0.0f, Color(1, 1, 1, 1)}, {0.4f, Color(0.85f, 0.92f, 1, 0.8f)},
-                                   {1.0f, Color(0.75f, 0.85f, 1, 0.25f)}};
+  Grow(water, {{0.0f, 0.6f}, {0.5f, 1.3f}, {1.0f, 2.2f}});
+  Fade(water, {{0.0f, Color(1, 1, 1, 1)}, {0.4f, Color(0.85f, 0.92f, 1, 0.8f)}, {1.0f, Color(0.75f, 0.85f, 1, 0.25f)}});
   water->collision.enabled = true;
   water->collision.collidesWithTriggers = false;
   water->collision.lifetimeLoss = 1.0f;
   // Spray thrown off whatever the jet strikes.
   GameObject* sprayObject = GameObject::Create("Spray", jet->transform());
   ParticleSystem* spray = Particles(sprayObject, 0.0f, 0.5f, 4.0f, 0.25f, Color(0.88f, 0.94f, 1.0f, 0.8f), false);
+  Begin(spray, {4.0f, 0.6f, 0.5f, 0.4f, 0.25f, 0.5f, Color(0.88f, 0.94f, 1.0f, 0.8f), 1.2f});
   spray->main.maxParticles = 300;
-  spray->main.gravityModifier = 1.2f;
-  spray->main.startSpeedSpread = 0.6f;
-  spray->main.startLifetimeSpread = 0.4f;
-  spray->main.startSizeSpread = 0.5f;
   spray->shape.angle = 45.0f;
-  spray->colorOverLifetime.enabled = true;
-  spray->colorOverLifetime.keys = {{0.0f, Color(1, 1, 1, 1)}, {1.0f, Color(1, 1, 1, 0)}};
+  Fade(spray, {{0.0f, Color(1, 1, 1, 1)}, {1.0f, Color(1, 1, 1, 0)}});
   water->subEmitters.onCollision = spray;
   water->subEmitters.count = 2;
   jet->AddComponent<WaterCollision>();
@@ -343,7 +336,8 @@ PowerUps* PickUp(GameObject* parent, Collectables kind, Vector3 at) {
   }
   GameObject* model = AddSolid(go->transform(), "Model", shape.Build(health ? "HealthPickUp" : "Coin"), ModelPaint());
   model->AddComponent<Rotator>();
-  ParticleSystem* glow = Particles(model, 3.0f, 0.9f, 0.0f, 1.6f, health ? Color(0.3f, 1, 0.45f, 0.25f) : Color(1, 0.8f, 0.3f, 0.25f), true);
+  ParticleSystem* glow = Particles(model, 3.0f, 0.9f, 0.0f, 1.6f,
+                                   health ? Color(0.3f, 1, 0.45f, 0.25f) : Color(1, 0.8f, 0.3f, 0.25f), true);
   glow->shape.enabled = false;
   glow->colorOverLifetime.enabled = true;
   glow->colorOverLifetime.keys = {{0.0f, Color(1, 1, 1, 0)}, {0.5f, Color(1, 1, 1, 1)}, {1.0f, Color(1, 1, 1, 0)}};

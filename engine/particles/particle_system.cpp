@@ -67,19 +67,27 @@ void ColorKey::Describe(Describer& d) {
   d.Field("color", color);
 }
 
-Color ParticleColorOverLifetimeModule::Evaluate(float t) const {
-  if (!enabled || keys.empty()) return Color::white();
-  if (t <= keys.front().time) return keys.front().color;
+namespace {
+// The value at t between the two keys it falls between (keys in time order).
+template <class Key, class V, class Mix>
+V AtTime(const std::vector<Key>& keys, float t, V Key::*value, Mix mix) {
+  if (t <= keys.front().time) return keys.front().*value;
   for (std::size_t i = 1; i < keys.size(); ++i) {
     if (t > keys[i].time) continue;
-    const ColorKey& a = keys[i - 1];
-    const ColorKey& b = keys[i];
-    float span = b.time - a.time;
-    float k = span > 0 ? (t - a.time) / span : 1.0f;
-    return Color(a.color.r + (b.color.r - a.color.r) * k, a.color.g + (b.color.g - a.color.g) * k,
-                 a.color.b + (b.color.b - a.color.b) * k, a.color.a + (b.color.a - a.color.a) * k);
+    const Key& a = keys[i - 1];
+    const Key& b = keys[i];
+    const float span = b.time - a.time;
+    return mix(a.*value, b.*value, span > 0 ? (t - a.time) / span : 1.0f);
   }
-  return keys.back().color;
+  return keys.back().*value;
+}
+}  // namespace
+
+Color ParticleColorOverLifetimeModule::Evaluate(float t) const {
+  if (!enabled || keys.empty()) return Color::white();
+  return AtTime(keys, t, &ColorKey::color, [](Color a, Color b, float k) {
+    return Color(a.r + (b.r - a.r) * k, a.g + (b.g - a.g) * k, a.b + (b.b - a.b) * k, a.a + (b.a - a.a) * k);
+  });
 }
 
 void ParticleColorOverLifetimeModule::Describe(Describer& d) {
@@ -94,15 +102,7 @@ void SizeKey::Describe(Describer& d) {
 
 float ParticleSizeOverLifetimeModule::Evaluate(float t) const {
   if (!enabled || keys.empty()) return 1.0f;
-  if (t <= keys.front().time) return keys.front().size;
-  for (std::size_t i = 1; i < keys.size(); ++i) {
-    if (t > keys[i].time) continue;
-    const SizeKey& a = keys[i - 1];
-    const SizeKey& b = keys[i];
-    const float span = b.time - a.time;
-    return a.size + (b.size - a.size) * (span > 0 ? (t - a.time) / span : 1.0f);
-  }
-  return keys.back().size;
+  return AtTime(keys, t, &SizeKey::size, [](float a, float b, float k) { return a + (b - a) * k; });
 }
 
 void ParticleSizeOverLifetimeModule::Describe(Describer& d) {

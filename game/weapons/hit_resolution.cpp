@@ -161,7 +161,8 @@ void OnParticleBulletCollision::Strike(GameObject* other, const Vector3* point, 
     if (lm && lm->MissileImpact)
       Instantiate(lm->MissileImpact.get(), *point, Quaternion::FromToRotation(Vector3::up(), *normal));
   } else if (impactEffect && point) {
-    Instantiate(impactEffect.get(), *point, Quaternion::FromToRotation(Vector3::up(), normal ? *normal : Vector3::up()));
+    Instantiate(impactEffect.get(), *point,
+                Quaternion::FromToRotation(Vector3::up(), normal ? *normal : Vector3::up()));
   }
   Destroy(gameObject());
 }

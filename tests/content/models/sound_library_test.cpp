@@ -276,7 +276,8 @@ TEST(SoundLibrary, EveryClipTheScenesHoldIsTheLibrarysOwn) {
       for (int i = 0; i < controller->layerCount(); ++i) EventSounds(controller->layer(i).stateMachine(), named);
   if (HeroCtrl* hero = FindObjectOfType<HeroCtrl>())
     for (const auto& controller : {hero->animCtrl.baseC, hero->animCtrl.swim, hero->animCtrl.fly})
-      for (int i = 0; controller && i < controller->layerCount(); ++i) EventSounds(controller->layer(i).stateMachine(), named);
+      for (int i = 0; controller && i < controller->layerCount(); ++i)
+        EventSounds(controller->layer(i).stateMachine(), named);
   for (const char* name : {"sword_swing", "swing", "shot_rifle", "shot_pistol", "bow_release"})
     EXPECT_TRUE(named.count(name)) << name << " is not asked for by any clip";
   for (const std::string& name : named) {
