@@ -197,7 +197,9 @@ class Joints final : public JointSet {
       if (joint->useLimits) {
         const float lo = std::clamp(joint->minAngle, -180.0f, 180.0f) * Mathf::Deg2Rad;
         const float hi = std::clamp(joint->maxAngle, -180.0f, 180.0f) * Mathf::Deg2Rad;
-        h->setLimit(std::min(lo, hi), std::max(lo, hi));
+        // Pushed back as firmly as the ball-sockets' limits: a folded knee
+        // carrying the body's weight would otherwise sag past its stop.
+        h->setLimit(std::min(lo, hi), std::max(lo, hi), 0.8f, 0.6f, 1.0f);
       } else {
         // Bullet reads a low limit above the high one as no limit.
         h->setLimit(1.0f, -1.0f);
