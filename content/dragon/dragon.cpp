@@ -203,6 +203,18 @@ void DragonSounds::Describe(Describer& d) {
   d.Operation("Swipe", &DragonSounds::Swipe);
 }
 
+void DragonWings::Update() {
+  DeerControllers* d = deer.get();
+  Animator* a = animator.get();
+  if (d && a && !d->isDead && d->curState == DeerState::flying) a->SetBool("onAir", true);
+}
+
+void DragonWings::Describe(Describer& d) {
+  Behaviour::Describe(d);
+  d.Field("deer", deer);
+  d.Field("animator", animator);
+}
+
 GameObject* BuildDragonCamera(Scene& scene, Vector3 position) {
   (void)scene;
   GameObject* holder = GameObject::Create("DragonCamera");
@@ -316,6 +328,9 @@ GameObject* BuildDragon(Scene& scene, Vector3 position) {
   deer->headColliderTime = 0.35f;
   deer->legColliderTime = 0.35f;
   deer->bothColliderTime = 0.5f;
+  auto* wings = dragon->AddComponent<DragonWings>();
+  wings->deer = deer;
+  wings->animator = animator;
 
   GameObject* rig = BuildDragonCamera(scene, position);
   deer->camHolder = rig->GetComponent<CameraManagerAnim>();

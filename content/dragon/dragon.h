@@ -2,12 +2,14 @@
 
 #include <memory>
 
+#include "engine/animation/animator.h"
 #include "engine/animation/animator_controller.h"
 #include "engine/audio/audio_source.h"
 #include "engine/core/component.h"
 #include "engine/core/game_object.h"
 #include "engine/core/scene.h"
 #include "engine/math/vector3.h"
+#include "game/creatures/deer_controllers.h"
 
 namespace ironshift {
 
@@ -30,6 +32,18 @@ class DragonSounds final : public Behaviour {
   void WingBeat();
   void FootStep(int foot);
   void Swipe();
+  void Describe(Describer& d) override;
+};
+
+// The controller leaves the animator's "onAir" as it was at take-off while
+// the dragon flies; this holds it up in flight, so the dragon hovers with its
+// wings beating rather than walking on the air.
+class DragonWings final : public Behaviour {
+ public:
+  Ref<DeerControllers> deer;
+  Ref<Animator> animator;
+
+  void Update() override;
   void Describe(Describer& d) override;
 };
 

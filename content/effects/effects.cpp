@@ -66,7 +66,9 @@ void Flash(GameObject* parent, float size, float seconds, Color color) {
   Grow(ps, {{0.0f, 0.7f}, {0.3f, 1.0f}, {1.0f, 0.8f}});
 }
 
-void Sound(GameObject* go, const char* clip, float reach, float volume) {
+}  // namespace
+
+void AddSound(GameObject* go, const char* clip, float reach, float volume) {
   if (!clip) return;
   AudioSource* source = go->AddComponent<AudioSource>();
   source->SetClip(AssetLibrary::FindSound(clip));
@@ -76,8 +78,6 @@ void Sound(GameObject* go, const char* clip, float reach, float volume) {
   source->spatialBlend = 1.0f;
   source->minDistance = reach;
 }
-
-}  // namespace
 
 void AddBlast(GameObject* go, const BlastLook& look) {
   const float s = look.scale;
@@ -123,7 +123,7 @@ void AddBlast(GameObject* go, const BlastLook& look) {
     chunks->collision.sendCollisionMessages = false;
     Fade(chunks, {{0.0f, Color(1, 1, 1, 1)}, {0.85f, Color(1, 1, 1, 1)}, {1.0f, Color(1, 1, 1, 0)}});
   }
-  Sound(go, look.sound, look.reach, 1.0f);
+  AddSound(go, look.sound, look.reach, 1.0f);
 }
 
 GameObject* BlastTemplate(const std::string& name, const BlastLook& look) {
@@ -153,7 +153,7 @@ GameObject* ImpactTemplate(const std::string& name, Color color, const char* sou
   Grow(puff, {{0.0f, 0.6f}, {1.0f, 2.6f}});
 
   Flash(go, 1.5f * scale, 0.07f, Color(1.0f, 0.92f, 0.7f, 0.85f));
-  Sound(go, sound, 4.0f, 0.5f);
+  AddSound(go, sound, 4.0f, 0.5f);
   go->AddComponent<TimedDestroy>()->lifetime = 1.0f;
   return go;
 }

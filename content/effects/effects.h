@@ -42,6 +42,11 @@ struct BlastLook {
 
 // A fireball that burns out to smoke, sparks, a flash of light and, with
 // debris, chunks: children of go that play when it is enabled.
+// A sound heard once where go comes to life (a clone of a template plays it
+// as it is made), fading out beyond reach, at volume times the player's
+// sound volume as it stands when the level begins.
+void AddSound(GameObject* go, const char* clip, float reach, float volume);
+
 void AddBlast(GameObject* go, const BlastLook& look);
 // The same as a template that removes itself once the smoke has gone.
 GameObject* BlastTemplate(const std::string& name, const BlastLook& look);

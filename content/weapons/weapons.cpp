@@ -142,6 +142,8 @@ GameObject* MissileTemplate() {
   AddSolid(missile->transform(), "Exhaust", PartMesh().Ball({0, 0, -0.52f}, 0.09f, mc::kWhite).Build("MissileExhaust"),
            ModelGlow("MissileExhaust", Color(1.0f, 0.75f, 0.35f, 1.0f)));
   AddSmokeTrail(missile, {0, 0, -0.55f}, 0.35f, true);
+  // Its launch roars off with it.
+  AddSound(missile, "missile_launch", 8.0f, 0.9f);
   OnParticleBulletCollision* hit = missile->AddComponent<OnParticleBulletCollision>();
   hit->damage = 100;
   hit->ignoreTag = "Player";

@@ -36,6 +36,7 @@ uint32_t AudioMixer::Play(std::shared_ptr<const AudioClip> clip, ObjectHandle ow
   v.scale = std::max(0.0f, scale);
   v.oneShot = oneShot;
   v.position = std::clamp(startFrame, 0.0, static_cast<double>(v.clip->samples() - 1));
+  if (!params.mute && params.volume * v.scale > 0.0f) ++started_[v.clip->name()];
   voices_.push_back(std::move(v));
   return voices_.back().id;
 }
@@ -104,6 +105,22 @@ int AudioMixer::VoiceCount(ObjectHandle owner) const {
 int AudioMixer::voiceCount() const {
   std::lock_guard lock(mutex_);
   return static_cast<int>(voices_.size());
+}
+
+std::map<std::string, int, std::less<>> AudioMixer::Started() const {
+  std::lock_guard lock(mutex_);
+  return started_;
+}
+
+int AudioMixer::Started(std::string_view clipName) const {
+  std::lock_guard lock(mutex_);
+  auto it = started_.find(clipName);
+  return it == started_.end() ? 0 : it->second;
+}
+
+void AudioMixer::ForgetStarted() {
+  std::lock_guard lock(mutex_);
+  started_.clear();
 }
 
 std::vector<VoiceInfo> AudioMixer::Voices() const {

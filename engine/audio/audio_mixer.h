@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -64,6 +65,13 @@ class AudioMixer {
   int voiceCount() const;
   std::vector<VoiceInfo> Voices() const;
 
+  // How many voices of each clip have started with something to hear (not
+  // muted, above zero volume) since the count was last forgotten: what a
+  // player has heard of the game, by sound.
+  std::map<std::string, int, std::less<>> Started() const;
+  int Started(std::string_view clipName) const;
+  void ForgetStarted();
+
   // The listener's master volume (0..1) and pause, applied in Render.
   void SetMaster(float volume, bool paused);
   // Drops voices whose owner has been destroyed.
@@ -94,6 +102,7 @@ class AudioMixer {
   const int channels_;
   mutable std::mutex mutex_;
   std::vector<Voice> voices_;
+  std::map<std::string, int, std::less<>> started_;
   uint32_t nextId_ = 1;
   float masterVolume_ = 1.0f;
   bool masterPaused_ = false;

@@ -36,10 +36,46 @@ class OneShotAudio final : public Behaviour {
   }
 };
 
+// What the player has heard: AudioMixer.heard lists the sounds started since
+// the count was last forgotten, and AudioMixer.heard.NAME tells how many times
+// the sound NAME was.
+struct HeardSounds {};
+
+}  // namespace
+
+template <>
+struct Reflect<HeardSounds> {
+  static Value Get(const void*) {
+    Value::Array names;
+    if (AudioMixer* m = MixerIfRunning())
+      for (const auto& [name, count] : m->Started()) names.emplace_back(name);
+    return Value(std::move(names));
+  }
+  static bool Set(void*, const Value&, std::string& error) {
+    error = "what was heard is read only (AudioMixer.ForgetHeard starts the count again)";
+    return false;
+  }
+  static bool Step(void*, std::string_view name, MemberRef& out, std::string&) {
+    AudioMixer* m = MixerIfRunning();
+    out = MemberRef::ReadOnlyValue(Value(static_cast<int64_t>(m ? m->Started(name) : 0)));
+    return true;
+  }
+  static void VisitRefs(void*, const std::function<void(ObjectHandle&)>&) {}
+};
+
+namespace {
+
 const bool kListenerGlobal = [] {
   RegisterGlobal("AudioListener", [](Describer& d) {
     d.Property<float>("volume", [] { return AudioListener::volume(); }, [](float v) { AudioListener::SetVolume(v); });
     d.Property<bool>("pause", [] { return AudioListener::pause(); }, [](bool p) { AudioListener::SetPause(p); });
+  });
+  RegisterGlobal("AudioMixer", [](Describer& d) {
+    static HeardSounds heard;
+    d.Field("heard", heard);
+    d.Operation("ForgetHeard", [] {
+      if (AudioMixer* m = MixerIfRunning()) m->ForgetStarted();
+    });
   });
   return true;
 }();

@@ -122,6 +122,37 @@ TEST_F(AudioTest, OneShotsOverlapAndSurviveTheClipRestarting) {
   EXPECT_EQ(s->activeVoiceCount(), 0);
 }
 
+TEST_F(AudioTest, WhatWasHeardCountsEverySoundStartedAudiblyByName) {
+  AudioSource* s = Source("Gun", Level("Hum", 1.0f), false);
+  auto shot = Level("Shot", 0.2f);
+  s->Play();
+  s->PlayOneShot(shot);
+  s->PlayOneShot(shot);
+  s->PlayOneShot(shot, 0.0f);  // at no volume: not heard
+  s->SetMute(true);
+  s->PlayOneShot(shot);  // muted: not heard
+  EXPECT_EQ(mixer().Started("Hum"), 1);
+  EXPECT_EQ(mixer().Started("Shot"), 2);
+  EXPECT_EQ(mixer().Started("Nothing"), 0);
+  // As scripts read it: AudioMixer.heard and AudioMixer.heard.NAME.
+  const GlobalDescribe* global = FindGlobal("AudioMixer");
+  ASSERT_NE(global, nullptr);
+  MemberFinder heard("heard");
+  (*global)(heard);
+  ASSERT_NE(heard.member(), nullptr);
+  EXPECT_EQ(heard.member()->Get().ToJson(), "[\"Hum\", \"Shot\"]");
+  MemberRef shots;
+  std::string error;
+  ASSERT_TRUE(heard.member()->Step("Shot", shots, error)) << error;
+  EXPECT_EQ(shots.Get().AsNumber(), 2.0);
+  EXPECT_FALSE(heard.member()->Set(Value(1), error));
+  MemberFinder forget("ForgetHeard");
+  (*global)(forget);
+  ASSERT_NE(forget.operation(), nullptr);
+  ASSERT_TRUE(forget.operation()->invoke(Value(), error)) << error;
+  EXPECT_EQ(mixer().Started("Shot"), 0);
+}
+
 TEST_F(AudioTest, ListenerPauseHoldsEverythingButWhatIgnoresIt) {
   AudioSource* game = Source("Game", Level("Music", 2.0f), true);
   AudioSource* menu = Source("Menu", Level("Click", 2.0f));
