@@ -15,7 +15,8 @@ Starts Ironshift in a window at the start-up scene.
 
 Options:
   --headless           run without a window or sound (for tests and scripts)
-  --scene INDEX|NAME   start at this scene instead of scene 0
+  --scene INDEX|NAME   start at this scene instead of scene 0; none starts in an
+                       empty scene (a script's load brings one)
   --script FILE|-      run a scenario script (one command a line; - reads stdin)
   --data-dir DIR       keep saves and logs in DIR instead of $XDG_DATA_HOME/ironshift
   --seed N             seed the game's random numbers

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <optional>
 
 #include "app/bot.h"
 #include "app/icon.h"
@@ -110,11 +111,17 @@ ScenarioServices GameServices(std::function<void()> frame) {
   return s;
 }
 
-// The build index the run starts at, or -1 after saying why there is none.
-int StartSceneIndex(const Options& o) {
+// A run that starts in the empty scene, as a script that brings its own
+// scene (or needs none) wants; a recording writes it as this index.
+constexpr int kNoScene = -1;
+
+// The build index the run starts at (kNoScene for "none"), or nothing after
+// saying why there is none.
+std::optional<int> StartSceneIndex(const Options& o) {
   // The bot plays levels: it starts in one unless told otherwise.
   const std::string scene = o.scene.empty() && o.autoplay ? std::string("GamePlay") : o.scene;
   if (scene.empty()) return 0;
+  if (scene == "none") return kNoScene;
   int index = SceneManager::BuildIndexOf(scene);
   if (index < 0) {
     try {
@@ -127,8 +134,8 @@ int StartSceneIndex(const Options& o) {
   }
   if (index < 0 || SceneManager::NameOf(index).empty()) {
     std::cerr << "ironshift: no scene '" << scene << "' in the build list (0 to "
-              << SceneManager::sceneCountInBuildSettings() - 1 << ", or a scene name)\n";
-    return -1;
+              << SceneManager::sceneCountInBuildSettings() - 1 << ", a scene name, or none)\n";
+    return std::nullopt;
   }
   return index;
 }
@@ -379,10 +386,13 @@ int RunGame(const Options& o) {
     // it stays at the end so the run can read what happened.
     bot.SetAfterEnd(o.headless ? BotAfterEnd::Stay : BotAfterEnd::Next);
 
-    const int startScene = o.replay.empty() ? StartSceneIndex(o) : replay.start().scene;
-    code = startScene >= 0 && SceneManager::LoadScene(startScene) ? 0 : 2;
-    if (code == 2 && startScene >= 0)
+    const std::optional<int> start = o.replay.empty() ? StartSceneIndex(o) : replay.start().scene;
+    const int startScene = start.value_or(kNoScene);
+    code = start ? 0 : 2;
+    if (start && startScene != kNoScene && !SceneManager::LoadScene(startScene)) {
       std::cerr << "ironshift: the recording starts at scene " << startScene << ", which this build lacks\n";
+      code = 2;
+    }
     SessionRecorder recorder;
     if (code == 0 && !o.record.empty()) {
       SessionStart start;

@@ -130,9 +130,11 @@ class BadInputTest : public ::testing::Test {
   }
 
   Outcome Play(const Invocation& run) {
-    // An empty scene to start in unless the case names one: building the
-    // menu's city for every case would cost seconds each under the sanitizers.
-    std::vector<std::string> args = {IRONSHIFT_EXE, "--headless", "--scene", "LevelSelection"};
+    // The empty scene to start in unless the case names one (or its script
+    // loads one): a front-end screen would cost seconds a run under the
+    // sanitizers, and the options, the script lines and the stores are
+    // checked before any scene has a say.
+    std::vector<std::string> args = {IRONSHIFT_EXE, "--headless", "--scene", "none"};
     args.insert(args.end(), run.args.begin(), run.args.end());
     if (!run.script.empty()) {
       const fs::path script = root_ / "script.scn";
