@@ -5,7 +5,8 @@
 # through the inputs.
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
-set(common --headless --data-dir ${WORK}/data)
+# The session starts in the empty scene; its script loads the level.
+set(common --headless --data-dir ${WORK}/data --scene none)
 function(run_game out_rc out_err)
   execute_process(COMMAND ${EXE} ${ARGN} RESULT_VARIABLE rc OUTPUT_QUIET ERROR_VARIABLE err)
   set(${out_rc} ${rc} PARENT_SCOPE)
