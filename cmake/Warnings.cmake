@@ -9,10 +9,16 @@ if(IRONSHIFT_SANITIZE)
 endif()
 
 # The sanitizers' settings for every test run: leaks are checked, with the
-# suppressions for what the GL driver keeps.
+# suppressions for what the GL driver keeps. The software GL driver draws on
+# the test's own thread (LP_NUM_THREADS=0): by default it starts two threads
+# a core with each context and, when the context goes, lets its drawing
+# threads end on their own, unjoined; one can still be ending while
+# LeakSanitizer stops the process at its exit to look for leaks, which its
+# tracer does not always survive. The pictures are the same either way.
 set(IRONSHIFT_SANITIZER_ENV "ASAN_OPTIONS=detect_leaks=1"
     "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/lsan.supp"
-    "UBSAN_OPTIONS=print_stacktrace=1")
+    "UBSAN_OPTIONS=print_stacktrace=1"
+    "LP_NUM_THREADS=0")
 
 # ironshift_module(NAME engine_core SOURCES a.cpp b.cpp DEPS engine_math)
 function(ironshift_module)
