@@ -14,6 +14,17 @@ foreach(line IN LISTS header)
     separate_arguments(extra_args UNIX_COMMAND "${CMAKE_MATCH_1}")
   endif()
 endforeach()
+# A script that begins by loading a scene starts in the empty one: the
+# start-up screen it would leave at once costs seconds under the sanitizers.
+file(STRINGS ${SCRIPT} lines)
+foreach(line IN LISTS lines)
+  if(NOT line MATCHES "^[ \t]*(#|$)")
+    if(line MATCHES "^load " AND NOT extra_args MATCHES "--scene|--replay")
+      list(PREPEND extra_args --scene none)
+    endif()
+    break()
+  endif()
+endforeach()
 execute_process(COMMAND ${EXE} --headless --data-dir ${DATA} ${extra_args} --script ${SCRIPT}
                 RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
 message("${out}")
