@@ -133,6 +133,18 @@ void RectTransform::GetCanvasCorners(Vector2 corners[4]) const {
   }
 }
 
+void RectTransform::PlaceAtScreenPoint(Vector2 pixels) {
+  const Canvas* canvas = rootCanvas();
+  const auto* root = canvas ? ComponentCast<RectTransform>(canvas->transform()) : nullptr;
+  if (!root) {
+    SetPosition(Vector3(pixels.x, pixels.y, 0.0f));
+    return;
+  }
+  const Vector2 at = canvas->ScreenToCanvas(pixels);
+  const Rect area = root->rect();
+  SetPosition(root->TransformPoint(Vector3(area.x + at.x, area.y + at.y, 0.0f)));
+}
+
 Vector2 RectTransform::CanvasCenter() const {
   Vector2 c[4];
   GetCanvasCorners(c);

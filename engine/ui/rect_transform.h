@@ -47,6 +47,11 @@ class RectTransform : public Transform {
   Vector2 CanvasCenter() const;
   // The root canvas this rectangle belongs to, if any.
   Canvas* rootCanvas() const;
+  // Moves the pivot onto a screen point (pixels from the bottom left): the
+  // canvas counts in its own units, from its middle, so a point is placed
+  // through the root canvas's scale and rectangle. Without a canvas the
+  // pixels are taken as they are.
+  void PlaceAtScreenPoint(Vector2 pixels);
 
   // Writes the local position from the anchored position (or adopts a local
   // position moved by someone else).

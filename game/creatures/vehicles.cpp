@@ -3,7 +3,6 @@
 #include "engine/math/quaternion.h"
 #include "engine/render/renderer.h"
 #include "engine/render/screen.h"
-#include "engine/ui/canvas.h"
 #include "engine/ui/rect_transform.h"
 #include "game/enemies/patrol.h"
 #include "game/level/level_manager.h"
@@ -22,22 +21,6 @@ void BikeController::FireBullet() {
     if (bullets[i]) bullets[i]->Play();
 }
 
-namespace {
-
-// A screen point (pixels from the bottom left) where it lies in the world of a
-// UI object's canvas: the canvas counts in its own units, from its middle.
-Vector3 OnCanvas(const GameObject* ui, Vector2 pixels) {
-  const auto* rt = ComponentCast<RectTransform>(ui->transform());
-  const Canvas* canvas = rt ? rt->rootCanvas() : nullptr;
-  const auto* root = canvas ? ComponentCast<RectTransform>(canvas->transform()) : nullptr;
-  if (!root) return {pixels.x, pixels.y, 0.0f};
-  const Vector2 at = canvas->ScreenToCanvas(pixels);
-  const Rect area = root->rect();
-  return root->TransformPoint(Vector3(area.x + at.x, area.y + at.y, 0.0f));
-}
-
-}  // namespace
-
 void BikeController::Fire(bool check) { shootFire = check; }
 
 void BikeController::Update() {
@@ -48,9 +31,8 @@ void BikeController::Update() {
         if (Patrol* soldier = c->GetComponent<Patrol>()) soldier->health -= kDamagePerFrame;
     }
   }
-  if (CrossHair)
-    CrossHair->transform()->SetPosition(
-        OnCanvas(CrossHair.get(), {static_cast<float>(Screen::width) * 0.5f, static_cast<float>(Screen::height) * 0.6f}));
+  if (auto* rt = CrossHair ? ComponentCast<RectTransform>(CrossHair->transform()) : nullptr)
+    rt->PlaceAtScreenPoint({static_cast<float>(Screen::width) * 0.5f, static_cast<float>(Screen::height) * 0.6f});
   if (!cam) return;
   const Vector3 f = cam->transform()->forward();
   if (bullets.size() > 0 && bullets[0]) bullets[0]->transform()->SetForward(f + Vector3{-0.1f, 0.3f, 0.0f});

@@ -4,7 +4,7 @@
 
 #include "engine/physics/collider.h"
 #include "engine/render/camera.h"
-#include "engine/ui/canvas.h"
+#include "engine/ui/rect_transform.h"
 #include "game/weapons/weapon_util.h"
 
 namespace ironshift {
@@ -93,10 +93,7 @@ void AutoAim::Update() {
   Camera* cam = Camera::main();
   if (!crossHair || !cam) return;
   const Vector3 screen = cam->WorldToScreenPoint(ObjectEnemy->transform()->position() + Vector3::up() * 2.0f);
-  Vector2 point{screen.x, screen.y};
-  // The marker lives on a canvas, whose units are pixels only at the reference resolution.
-  if (Canvas* canvas = crossHair->GetComponentInParent<Canvas>()) point = canvas->ScreenToCanvas(point);
-  crossHair->transform()->SetPosition({point.x, point.y, 0.0f});
+  if (auto* rt = ComponentCast<RectTransform>(crossHair->transform())) rt->PlaceAtScreenPoint({screen.x, screen.y});
 }
 
 void AutoAim::Describe(Describer& d) {
