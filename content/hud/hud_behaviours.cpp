@@ -102,9 +102,19 @@ void RobotModeControls::Describe(Describer& d) {
   d.Field("board", board);
 }
 
+void FlightClimb::Update() { buttons_.Look(); }
+
 void FlightClimb::FixedUpdate() {
+  buttons_.Take();
   HeroCtrl* h = hero.get();
-  if (!h || h->baseState != BaseState::Fly || !Input::GetButton("Jump")) return;
+  if (!h || h->baseState != BaseState::Fly) {
+    climbLeft_ = 0.0f;
+    return;
+  }
+  if (buttons_.Pressed(0)) climbLeft_ = minClimbSeconds;
+  const bool climbing = buttons_.Held(0) || climbLeft_ > 0.0f;
+  climbLeft_ = std::max(0.0f, climbLeft_ - Time::fixedDeltaTime);
+  if (!climbing) return;
   Rigidbody* body = h->GetComponent<Rigidbody>();
   if (!body || body->isKinematic()) return;
   Vector3 v = body->velocity();
@@ -115,6 +125,7 @@ void FlightClimb::Describe(Describer& d) {
   Behaviour::Describe(d);
   d.Field("hero", hero);
   d.Field("climbSpeed", climbSpeed);
+  d.Field("minClimbSeconds", minClimbSeconds);
 }
 
 namespace {

@@ -17,6 +17,7 @@
 #include "game/creatures/deer_controllers.h"
 #include "game/creatures/helicopter_ride.h"
 #include "game/hero/hero_ctrl.h"
+#include "game/hero/step_buttons.h"
 #include "game/layers.h"
 #include "game/level/level_manager.h"
 #include "game/weapons/weapon_script.h"
@@ -45,14 +46,21 @@ class RobotModeControls : public Behaviour {
 };
 
 // Holding Jump in flight climbs: the flight steers by the camera, which alone
-// can hardly point up.
+// can hardly point up. A tap, on any frame, climbs for minClimbSeconds; a
+// hold climbs as long as it is held.
 class FlightClimb : public Behaviour {
  public:
   Ref<HeroCtrl> hero;
   float climbSpeed = 7.0f;
+  float minClimbSeconds = 0.3f;
 
+  void Update() override;
   void FixedUpdate() override;
   void Describe(Describer& d) override;
+
+ private:
+  StepButtons<1> buttons_{{"Jump"}};
+  float climbLeft_ = 0.0f;
 };
 
 // One button that toggles between running and walking: a tap presses "Run"
