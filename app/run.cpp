@@ -25,6 +25,8 @@
 #include "engine/platform/window.h"
 #include "engine/render/render_system.h"
 #include "engine/render/screen.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/rect_transform.h"
 #include "engine/ui/ui_system.h"
 #include "engine/storage/data_directory.h"
 #include "engine/storage/settings_store.h"
@@ -102,6 +104,27 @@ ScenarioServices GameServices(std::function<void()> frame) {
       if (auto* c = dynamic_cast<Component*>(target)) go = c->gameObject();
     if (!go) return error = "nothing to click", false;
     return UiEvents::Click(go, &error);
+  };
+  s.finger = [](int id, std::string_view how, Object* target, std::string& error) {
+    if (how == "up") {
+      // Lifted where it is.
+      Vector2 at;
+      for (const Touch& t : Input::touches())
+        if (t.fingerId == id) at = t.position;
+      Input::Devices().FingerUp(id, at);
+      return true;
+    }
+    GameObject* go = dynamic_cast<GameObject*>(target);
+    const auto* rt = go ? ComponentCast<RectTransform>(go->transform()) : nullptr;
+    const Canvas* canvas = rt ? rt->rootCanvas() : nullptr;
+    if (!canvas) return error = "a finger goes on a UI object on a canvas", false;
+    if (UiSystem* ui = UiSystem::Find()) ui->Layout();
+    const Vector2 at = canvas->CanvasToScreen(rt->CanvasCenter());
+    if (how == "down")
+      Input::Devices().FingerDown(id, at);
+    else
+      Input::Devices().FingerMove(id, at);
+    return true;
   };
   s.screenshot = [](const std::string& file, std::string& error) {
     RenderSystem* render = Engine::Current().GetSystem<RenderSystem>();

@@ -473,6 +473,24 @@ int ScenarioRunner::RunLine(std::string_view rawLine) {
       std::string error;
       if (!services_.click(target, error)) throw LineError{error};
       changed();
+    } else if (command == "finger") {
+      // finger N down|move PATH, finger N up: a touch, as a screen gives it.
+      std::string_view n = NextWord(rest);
+      std::string_view how = NextWord(rest);
+      int id = -1;
+      auto [p, ec] = std::from_chars(n.data(), n.data() + n.size(), id);
+      const bool lift = how == "up";
+      if (ec != std::errc() || p != n.data() + n.size() || id < 0 || id > 63 ||
+          (!lift && how != "down" && how != "move") || lift != rest.empty())
+        throw LineError{"finger takes a finger 0 to 63 and down PATH, move PATH or up"};
+      Object* target = nullptr;
+      if (!lift) {
+        target = ResolvePath(NextWord(rest));
+        if (!rest.empty()) throw LineError{"finger takes one path"};
+      }
+      needService(services_.finger, "UI module");
+      std::string error;
+      if (!services_.finger(id, how, target, error)) throw LineError{error};
     } else if (command == "get") {
       std::string_view first = NextWord(rest);
       Target t = rest.empty() && IsGlobalToken(first) ? ResolveGlobal(first, false)

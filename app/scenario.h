@@ -18,6 +18,9 @@ struct ScenarioServices {
   std::function<bool(std::string_view name, float value, std::string& error)> axis;
   std::function<bool(std::string_view key, bool down, std::string& error)> key;
   std::function<bool(Object* target, std::string& error)> click;
+  // A finger of the touch screen: how is "down" or "move" (to the middle of
+  // the UI object target) or "up" (where it is; target null).
+  std::function<bool(int finger, std::string_view how, Object* target, std::string& error)> finger;
   std::function<bool(const std::string& file, std::string& error)> screenshot;
   // Turns the bot on, off, or on for level after level (autoplay on|off|endless).
   std::function<bool(std::string_view how, std::string& error)> autoplay;

@@ -1,5 +1,6 @@
 #include "content/forms/hold_button.h"
 
+#include "engine/core/describe.h"
 #include "engine/input/input.h"
 
 namespace ironshift {
@@ -12,6 +13,12 @@ void HoldButton::OnPointerUp(const PointerEventData&) { Set(false); }
 
 // A panel hidden under a finger must not leave its action running.
 void HoldButton::OnDisable() { Set(false); }
+
+void HoldButton::Describe(Describer& d) {
+  Selectable::Describe(d);
+  d.Field("inputButton", inputButton);
+  d.Property<bool>("held", [this] { return held_; });
+}
 
 void HoldButton::Set(bool on) {
   if (held_ == on) return;

@@ -17,10 +17,12 @@ class HoldButton : public Selectable {
   std::string inputButton;
 
   bool held() const { return held_; }
+  bool AnswersHeldFinger() const override { return true; }
 
   void OnPointerDown(const PointerEventData& e) override;
   void OnPointerUp(const PointerEventData& e) override;
   void OnDisable() override;
+  void Describe(Describer& d) override;
 
  private:
   void Set(bool on);

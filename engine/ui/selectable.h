@@ -25,6 +25,11 @@ struct PointerEventData {
 class PointerTarget : public Behaviour {
  public:
   virtual bool IsInteractable() const;
+  // Whether a finger already on the screen presses this control when it
+  // comes to take touches under the finger (a finger held through a change
+  // of controls): true of controls that act while held (a held button, a
+  // stick, a look pad), not of ones that act on a click.
+  virtual bool AnswersHeldFinger() const { return false; }
   virtual void OnPointerDown(const PointerEventData& e) { (void)e; }
   virtual void OnPointerUp(const PointerEventData& e) { (void)e; }
   virtual void OnDrag(const PointerEventData& e) { (void)e; }

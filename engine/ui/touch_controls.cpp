@@ -88,6 +88,7 @@ void TouchButton::Describe(Describer& d) {
   Behaviour::Describe(d);
   d.Field("buttonName", buttonName);
   d.Field("alsoButtonName", alsoButtonName);
+  d.Property<int>("pressCount", [this] { return pressCount; });
 }
 
 }  // namespace ironshift

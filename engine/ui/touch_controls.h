@@ -20,6 +20,7 @@ class TouchJoystick : public PointerTarget {
   Ref<RectTransform> knob;
 
   Vector2 value() const { return value_; }
+  bool AnswersHeldFinger() const override { return true; }
 
   void OnEnable() override;
   void OnDisable() override;
@@ -43,6 +44,8 @@ class TouchPad : public PointerTarget {
   // Axis units per screen pixel of swipe.
   float sensitivity = 0.1f;
 
+  bool AnswersHeldFinger() const override { return true; }
+
   void OnDrag(const PointerEventData& e) override;
   void Describe(Describer& d) override;
 };
@@ -53,6 +56,8 @@ class TouchButton : public PointerTarget {
   std::string buttonName = "Fire";
   // Held together with buttonName when set: one key on screen for two names.
   std::string alsoButtonName;
+
+  bool AnswersHeldFinger() const override { return true; }
 
   void OnEnable() override;
   void OnDisable() override;

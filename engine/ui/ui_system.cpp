@@ -157,6 +157,7 @@ PointerEventData UiSystem::EventFor(int id, Vector2 position, Vector2 delta, con
 void UiSystem::Press(int id, Vector2 position) {
   Pointer p;
   p.pressPosition = position;
+  p.position = position;
   PointerTarget* target = HandlerOf(Raycast(position));
   if (target && target->IsInteractable()) p.target = target;
   pointers_[id] = p;
@@ -169,6 +170,7 @@ void UiSystem::Press(int id, Vector2 position) {
 void UiSystem::Drag(int id, Vector2 position, Vector2 delta) {
   auto it = pointers_.find(id);
   if (it == pointers_.end()) return;
+  it->second.position = position;
   PointerTarget* target = it->second.target.get();
   if (!target || delta == Vector2()) return;
   const PointerEventData e = EventFor(id, position, delta, target);
@@ -192,6 +194,25 @@ void UiSystem::Release(int id, Vector2 position, Vector2 delta, bool canceled) {
   pointers_.erase(id);
 }
 
+void UiSystem::Rehold(int id, Pointer& p) {
+  if (PointerTarget* held = p.target.get(); held && !held->IsInteractable()) {
+    // A control switched off has let go of its fingers already.
+    held->pressCount = std::max(0, held->pressCount - 1);
+    p.target = nullptr;
+    if (held->isActiveAndEnabled()) {
+      const PointerEventData e = EventFor(id, p.position, {}, held);
+      Engine::Guard(held, "OnPointerUp", [&] { held->OnPointerUp(e); });
+    }
+  }
+  if (p.target) return;
+  PointerTarget* under = HandlerOf(Raycast(p.position));
+  if (!under || !under->IsInteractable() || !under->AnswersHeldFinger()) return;
+  p.target = under;
+  ++under->pressCount;
+  const PointerEventData e = EventFor(id, p.position, {}, under);
+  Engine::Guard(under, "OnPointerDown", [&] { under->OnPointerDown(e); });
+}
+
 void UiSystem::DispatchPointers() {
   if (!input_) return;
   if (Input::GetKeyDown(KeyCode::F3)) frameReadout = !frameReadout;
@@ -210,6 +231,9 @@ void UiSystem::DispatchPointers() {
       case TouchPhase::Canceled: Release(t.fingerId, t.position, t.deltaPosition, true); break;
     }
   }
+  // Fingers held through a change of controls: after this frame's presses,
+  // so a finger that went down just now is not looked at twice.
+  for (auto& [id, p] : pointers_) Rehold(id, p);
 }
 
 void UiSystem::BeginRender() { GUI::BeginFrame(); }

@@ -76,6 +76,8 @@ class UiSystem : public EngineSystem, public RenderLayer {
   struct Pointer {
     Ref<PointerTarget> target;
     Vector2 pressPosition;
+    // Where it is now.
+    Vector2 position;
   };
 
   void LayoutCanvas(Canvas* canvas);
@@ -83,6 +85,9 @@ class UiSystem : public EngineSystem, public RenderLayer {
   void Press(int id, Vector2 position);
   void Drag(int id, Vector2 position, Vector2 delta);
   void Release(int id, Vector2 position, Vector2 delta, bool canceled);
+  // A held pointer whose control stopped taking touches lets it go; one with
+  // no control presses the control under it that answers a held finger.
+  void Rehold(int id, Pointer& p);
   PointerEventData EventFor(int id, Vector2 position, Vector2 delta, const PointerTarget* target) const;
 
   std::vector<Canvas*> canvases_;
