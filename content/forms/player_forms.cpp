@@ -70,6 +70,11 @@ void WireRobot(const Hud& hud, GameObject* robot) {
   weapon->icon = hud.draw.icon;
   weapon->label = hud.draw.label;
   robot->AddComponent<FlightClimb>()->hero = hero;
+  auto* opening = hud.robotButtons->AddComponent<OpeningFlightHint>();
+  opening->hero = hero;
+  opening->hint = hud.flightHint;
+  for (CanvasGroup* fade : hud.tutorialFades) opening->heldBack.emplace_back(fade);
+  if (Transform* hand = hud.flightHint->transform()->Find("Pointer")) hand->gameObject()->AddComponent<Bob>();
 }
 
 void WireDragon(const Hud& hud, DeerControllers* deer) {

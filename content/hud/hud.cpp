@@ -23,6 +23,7 @@ const Vector2 kTop{0.5f, 1};
 const Vector2 kMiddle{0.5f, 0.5f};
 
 const Color kPanel{0.04f, 0.06f, 0.10f, 0.88f};
+const Color kHintPanel{0.04f, 0.06f, 0.10f, 0.7f};
 const Color kFireRed{0.82f, 0.18f, 0.14f, 0.88f};
 const Color kJumpGreen{0.18f, 0.62f, 0.28f, 0.88f};
 const Color kStrikeGold{0.80f, 0.58f, 0.10f, 0.88f};
@@ -220,10 +221,12 @@ void BuildCarControls(Hud& h) {
 }
 
 // A line near the top with a hand over the button it names; the line and the
-// hand show and hide together.
-GameObject* TutorialMessage(GameObject* parent, int index, const std::string& text, Vector2 buttonAt,
-                            float buttonSize) {
-  GameObject* message = front::Fill("TutorialMessage" + std::to_string(index), parent);
+// hand show and hide together. Its panel is its own when asked (the
+// tutorial's lines share one).
+GameObject* TutorialMessage(GameObject* parent, const std::string& name, const std::string& text, Vector2 buttonAt,
+                            float buttonSize, bool ownPanel = false) {
+  GameObject* message = front::Fill(name, parent);
+  if (ownPanel) Picture(front::At("Panel", message, kTop, {0, -(kTopBar + 52)}, {760, 72}), nullptr, kHintPanel);
   front::AddText(front::At("Text", message, kTop, {0, -(kTopBar + 52)}, {700, 60}), text, 32, TextAnchor::MiddleCenter,
         Color(1.0f, 0.92f, 0.4f, 1));
   Picture(front::At("Pointer", message, kBottomRight, buttonAt + Vector2(0, buttonSize / 2 + 22), {56, 56}),
@@ -297,10 +300,15 @@ Hud BuildHud() {
 
   // With the robot's buttons they name: each line hides with its button.
   h.tutorialPanel = front::At("TutorialPanel", h.robotButtons, kTop, {0, -(kTopBar + 52)}, {760, 72});
-  Picture(h.tutorialPanel, nullptr, Color(0.04f, 0.06f, 0.10f, 0.7f));
+  Picture(h.tutorialPanel, nullptr, kHintPanel);
   h.tutorialPanel->SetActive(false);
-  h.tutorialMessages = {TutorialMessage(h.robotButtons, 1, "Hold Fire to shoot", {-125, 125}, 150),
-                        TutorialMessage(h.robotOnFoot, 2, "Tap Strike to hit", {-252, 252}, 100)};
+  h.tutorialMessages = {TutorialMessage(h.robotButtons, "TutorialMessage1", "Hold Fire to shoot", {-125, 125}, 150),
+                        TutorialMessage(h.robotOnFoot, "TutorialMessage2", "Tap Strike to hit", {-252, 252}, 100)};
+  // The level starts in the air: the first line says so, over the Land button.
+  h.flightHint = TutorialMessage(h.robotInFlight, "FlightHint", "You are flying: tap Land to come down", {-66, 400}, 84,
+                                 true);
+  for (GameObject* line : h.tutorialMessages) h.tutorialFades.push_back(line->AddComponent<CanvasGroup>());
+  h.tutorialFades.push_back(h.tutorialPanel->AddComponent<CanvasGroup>());
   h.slowDownHint = Hint(h, "SlowDownHint", "Slow down!");
   h.tiltHint = Hint(h, "TiltHint", "Tilt to steer");
 

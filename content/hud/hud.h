@@ -120,6 +120,10 @@ struct Hud {
   // button it names) and the hints'.
   GameObject* tutorialPanel = nullptr;
   std::vector<GameObject*> tutorialMessages;
+  // Until the robot first comes down from the level's opening flight: a line
+  // of its own pointing at Land, with the tutorial's lines faded under it.
+  GameObject* flightHint = nullptr;
+  std::vector<CanvasGroup*> tutorialFades;
   GameObject* slowDownHint = nullptr;
   GameObject* tiltHint = nullptr;
 

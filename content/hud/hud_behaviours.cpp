@@ -102,6 +102,26 @@ void RobotModeControls::Describe(Describer& d) {
   d.Field("board", board);
 }
 
+void OpeningFlightHint::LateUpdate() {
+  if (const HeroCtrl* h = hero.get(); h && h->gameObject()->activeInHierarchy()) {
+    const bool flying = h->baseState == BaseState::Fly;
+    flown_ = flown_ || flying;
+    landed_ = landed_ || (flown_ && !flying);
+  }
+  const bool show = showing();
+  if (GameObject* line = hint.get(); line && line->activeSelf() != show) line->SetActive(show);
+  for (const Ref<CanvasGroup>& g : heldBack)
+    if (CanvasGroup* group = g.get()) group->alpha = show ? 0.0f : 1.0f;
+}
+
+void OpeningFlightHint::Describe(Describer& d) {
+  Behaviour::Describe(d);
+  d.Field("hero", hero);
+  d.Field("hint", hint);
+  d.Field("heldBack", heldBack);
+  d.Property<bool>("showing", [this] { return showing(); });
+}
+
 void FlightClimb::Update() { buttons_.Look(); }
 
 void FlightClimb::FixedUpdate() {

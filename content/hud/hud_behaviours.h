@@ -63,6 +63,25 @@ class FlightClimb : public Behaviour {
   float climbLeft_ = 0.0f;
 };
 
+// The robot starts the level in the air: until it first comes down, the
+// flight hint (a line near the top and a hand over Land) shows, and the
+// tutorial's lines wait faded under it.
+class OpeningFlightHint : public Behaviour {
+ public:
+  Ref<HeroCtrl> hero;
+  Ref<GameObject> hint;
+  std::vector<Ref<CanvasGroup>> heldBack;
+
+  bool showing() const { return flown_ && !landed_; }
+
+  void LateUpdate() override;
+  void Describe(Describer& d) override;
+
+ private:
+  bool flown_ = false;
+  bool landed_ = false;
+};
+
 // One button that toggles between running and walking: a tap presses "Run"
 // while walking and "Walk" while running, for one frame; the word says what
 // the next tap does.

@@ -517,17 +517,24 @@ std::shared_ptr<AnimatorController> BuildFly() {
   auto c = AnimatorController::Create("RobotFly");
   DeclareParameters(*c);
   auto& sm = c->AddLayer("Base Layer").stateMachine();
-  Pose hover = Pose().R("LeftUpperArm", -10, 0, -35).R("RightUpperArm", -10, 0, 35).R("LeftLowerArm", -20)
-                   .R("RightLowerArm", -20).R("LeftUpperLeg", -15).R("RightUpperLeg", 5).R("LeftLowerLeg", 30)
-                   .R("RightLowerLeg", 15);
+  // Hovering reads as flight, not as standing on air: the knees drawn up a
+  // little, the toes pointing down, the arms low and back; it bobs.
+  Pose hover = Pose().R("Spine", 8).R("head", -8).R("LeftUpperArm", 20, 0, -20).R("RightUpperArm", 20, 0, 20)
+                   .R("LeftLowerArm", -25).R("RightLowerArm", -25).R("LeftUpperLeg", -22).R("RightUpperLeg", 8)
+                   .R("LeftLowerLeg", 50).R("RightLowerLeg", 30).R("LeftFoot", 35).R("RightFoot", 40);
   Pose hover2 = hover;
-  hover2.R("LeftUpperArm", -15, 0, -45).R("RightUpperArm", -15, 0, 45).Down(0.03f);
-  Pose glide = Pose().R("Spine", 25).R("Chest", 10).R("head", -30).R("LeftUpperArm", 20, 0, -80).R("RightUpperArm", 20, 0, 80)
-                   .R("LeftUpperLeg", 15).R("RightUpperLeg", 20).R("LeftLowerLeg", 10).R("RightLowerLeg", 15);
+  hover2.R("LeftUpperArm", 26, 0, -26).R("RightUpperArm", 26, 0, 26).R("LeftLowerLeg", 56).R("RightLowerLeg", 36)
+      .Down(0.08f);
+  // Flying forward: the body laid out along the way, head up, arms swept
+  // back beside it, the legs trailing with the toes pointed.
+  Pose glide = Pose().R("Hips", 55).R("Spine", 8).R("head", -50).R("LeftUpperArm", 35, 0, -18)
+                   .R("RightUpperArm", 35, 0, 18).R("LeftLowerArm", -10).R("RightLowerArm", -10).R("LeftUpperLeg", 6)
+                   .R("RightUpperLeg", 14).R("LeftLowerLeg", 10).R("RightLowerLeg", 22).R("LeftFoot", 45)
+                   .R("RightFoot", 45);
   Pose glide2 = glide;
-  glide2.R("LeftUpperArm", 25, 0, -75).R("RightUpperArm", 25, 0, 75);
+  glide2.R("LeftUpperLeg", 14).R("RightUpperLeg", 6).R("LeftLowerLeg", 22).R("RightLowerLeg", 10);
   Pose bankLeft = glide;
-  bankLeft.R("Hips", 0, 0, 25).R("LeftUpperArm", 30, 0, -60).R("RightUpperArm", 10, 0, 95);
+  bankLeft.R("Hips", 55, 0, 25).R("LeftUpperArm", 30, 0, -45).R("RightUpperArm", 35, 0, 10);
   auto hoverClip = MakeClip("Hover", 1.6f, true, {{0, hover}, {0.8f, hover2}, {1.6f, hover}});
   auto glideClip = MakeClip("Glide", 2.0f, true, {{0, glide}, {1.0f, glide2}, {2.0f, glide}});
   auto bankL = MakeClip("BankLeft", 2.0f, true, {{0, bankLeft}, {2.0f, bankLeft}});
