@@ -7,14 +7,41 @@
 #include "engine/math/mathf.h"
 #include "engine/math/quaternion.h"
 #include "engine/math/vector3.h"
+#include "engine/physics/collider.h"
 #include "engine/physics/physics.h"
 #include "engine/render/camera.h"
+#include "game/layers.h"
 
 namespace ironshift::camera_rig {
 
 // The follow cameras share one rig: holder (yaw), pivot (tilt, offset), arm
 // (distance) and the main camera (field of view). These are the steps both
 // camera kinds run on it.
+
+// What hides the view from a follow camera: the city and what stands in it,
+// not a trigger volume, not the flames and smoke of a fire (their box is there
+// for the water to strike) and not the soldiers and cars in the street.
+inline bool HidesView(const Collider& c) {
+  const int layer = c.gameObject()->layer;
+  return !c.isTrigger() && !c.CompareTag("Fire") && layer != GameLayers::kEnemyHitVolume &&
+         layer != GameLayers::kPowerMove;
+}
+
+// The nearest thing along the ray that hides the view.
+inline bool ViewBlocked(const Vector3& origin, const Vector3& direction, float length, int32_t layers,
+                        RaycastHit& hit) {
+  for (const RaycastHit& h : Physics::RaycastAll(origin, direction, length, layers, QueryTriggerInteraction::Ignore))
+    if (h.collider && HidesView(*h.collider)) {
+      hit = h;
+      return true;
+    }
+  return false;
+}
+
+inline bool ViewBlocked(const Vector3& origin, const Vector3& direction, float length, int32_t layers) {
+  RaycastHit hit;
+  return ViewBlocked(origin, direction, length, layers, hit);
+}
 
 // Pulls the arm in when geometry lies on it or close beside it. The side scan
 // never stops early, so the farthest probe with a hit decides.
@@ -24,7 +51,7 @@ inline void CameraCollision(const Transform& pivot, const Transform& cameraTrans
   const Vector3 direction = -pivot.forward();
   const float length = Mathf::Abs(targetZ);
   RaycastHit hit;
-  if (Physics::Raycast(origin, direction, hit, length, layers)) {
+  if (ViewBlocked(origin, direction, length, layers, hit)) {
     actualZ = -Vector3::Distance(origin, hit.point) / 1.5f;
     return;
   }
@@ -33,7 +60,7 @@ inline void CameraCollision(const Transform& pivot, const Transform& cameraTrans
   for (int s = 0; s <= 4; ++s) {
     const Vector3 probe = origin + direction * (static_cast<float>(s) * step);
     for (const Vector3& side : sides)
-      if (Physics::Raycast(probe, side, 1.0f, layers)) actualZ = -(static_cast<float>(s) * step) / 1.5f;
+      if (ViewBlocked(probe, side, 1.0f, layers)) actualZ = -(static_cast<float>(s) * step) / 1.5f;
   }
 }
 

@@ -4,6 +4,7 @@
 #include "engine/core/transform.h"
 #include "engine/input/input.h"
 #include "engine/render/camera.h"
+#include "game/camera/camera_rig.h"
 
 namespace ironshift {
 
@@ -98,8 +99,10 @@ void HeroCamera::BlockingTest(const Quaternion& rot, bool thirdPerson) {
   const Vector3 e = thirdPerson ? p - Vector3::up() + Vector3::forward() : p;
   const float ease = Mathf::Min(Time::deltaTime * zoomDampening, 1.0f);
   RaycastHit hit;
-  // Trigger volumes (water, pick-ups) are not geometry and never block the view.
-  if (Physics::Linecast(t, e, hit, collisionLayers, QueryTriggerInteraction::Ignore)) {
+  // Only what hides the view pulls the camera in: not trigger volumes (water,
+  // pick-ups), a fire's flames or a soldier walking behind.
+  const Vector3 line = e - t;
+  if (camera_rig::ViewBlocked(t, line.normalized(), line.magnitude(), collisionLayers, hit)) {
     finalDist = Vector3::Distance(t, hit.point) - offsetFromWall;
     if (finalDist <= curDist) {
       curDist = finalDist;
