@@ -301,6 +301,9 @@ Hud BuildHud() {
   // With the robot's buttons they name: each line hides with its button.
   h.tutorialPanel = front::At("TutorialPanel", h.robotButtons, kTop, {0, -(kTopBar + 52)}, {760, 72});
   Picture(h.tutorialPanel, nullptr, kHintPanel);
+  // Under every line it carries: the second line hangs under the on-foot
+  // buttons, which come before it.
+  h.tutorialPanel->transform()->SetAsFirstSibling();
   h.tutorialPanel->SetActive(false);
   h.tutorialMessages = {TutorialMessage(h.robotButtons, "TutorialMessage1", "Hold Fire to shoot", {-125, 125}, 150),
                         TutorialMessage(h.robotOnFoot, "TutorialMessage2", "Tap Strike to hit", {-252, 252}, 100)};
