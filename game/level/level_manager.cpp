@@ -299,6 +299,7 @@ void LevelManager::Describe(Describer& d) {
   d.Field("Transformed", Transformed);
   d.Field("TransformedCar", TransformedCar);
   d.Field("Players", Players);
+  d.Field("formBeforeDragon", formBeforeDragon);
   d.Field("playerSpawnPoints", playerSpawnPoints);
   d.Field("playerCar", playerCar);
   d.Field("MiniMap", MiniMap);

@@ -92,6 +92,9 @@ class LevelManager : public SingletonPattern<LevelManager> {
   bool Transformed = true;
   bool TransformedCar = false;
   std::vector<Ref<GameObject>> Players;
+  // The form the dragon was called from, which its way back brings again:
+  // the robot (Players[1]), or the mech of the mech track.
+  Ref<GameObject> formBeforeDragon;
   // Qualified: the member Transform() hides the type inside the class.
   Ref<ironshift::Transform> playerSpawnPoints;
   Ref<GameObject> playerCar;

@@ -56,6 +56,7 @@ Coroutine LevelManager::AvailableTransform(float time) {
 }
 
 Coroutine LevelManager::SpawnHero(Vector3 Location, Quaternion Rotation, Ref<Button> TransformButton) {
+  if (Transformed) formBeforeDragon = PlayerMain;
   transformer->SetActive(true);
   PlayerMain->SetActive(false);
   if (!Transformed) {
@@ -84,6 +85,17 @@ Coroutine LevelManager::SpawnHero(Vector3 Location, Quaternion Rotation, Ref<But
     Transformed = false;
     // The dragon starts on the street, whatever the robot stood on.
     PlaceAtRest(PlayerMain.get(), Vector3(Location.x, 0.0f, Location.z), Rotation);
+  } else if (GameObject* other = formBeforeDragon.get(); other && other != Players[1].get()) {
+    // Back to a form other than the robot (the mech): it brings its own
+    // camera and buttons; the robot's stay away, and so does the car switch.
+    transformer->SetActive(false);
+    PlayerMain = other;
+    PlaceAtRest(other, Vector3(Location.x, 0.0f, Location.z), Rotation);
+    CrossHire->SetActive(true);
+    DragonFireButton->SetActive(false);
+    other->SetActive(true);
+    MiniMap->SetTarget(other);
+    Transformed = true;
   } else {
     transformer->SetActive(false);
     tocarBtn->SetActive(true);
