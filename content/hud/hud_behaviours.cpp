@@ -522,7 +522,10 @@ void EndOfLevelView::Begin() {
   LevelManager* lm = level.get();
   const GameManager& session = GameManager::Instance();
   const bool lost = session.GameStatus == "Loose";
-  const char* why = lost ? (lm && lm->LevelTime <= 0.0f ? "Time up" : "Destroyed") : "Level complete";
+  // The clock loses a level on the tick that brings it to 0; a clock below 0
+  // is none (the free world).
+  const bool clock = lm && lm->LevelTime >= 0.0f;
+  const char* why = lost ? (clock && lm->LevelTime == 0.0f ? "Time up" : "Destroyed") : "Level complete";
   if (Text* t = bannerText.get()) {
     t->text = why;
     t->color = lost ? Color(1.0f, 0.35f, 0.25f, 1) : Color(1.0f, 0.88f, 0.3f, 1);
@@ -537,7 +540,7 @@ void EndOfLevelView::Begin() {
     const auto seconds = static_cast<int32_t>(std::max(0.0f, std::trunc(lm->LevelTime)));
     std::string lines = "Score  " + std::to_string(lm->Score);
     if (numbered) lines += " / " + std::to_string(lm->ScoreToWin);
-    lines += "\nTime left  " + FormatClock(seconds);
+    if (clock) lines += "\nTime left  " + FormatClock(seconds);
     lines += "\nCoins  " + (lm->TotalMoney ? lm->TotalMoney->text : std::string("0"));
     for (const Ref<Text>& t : dialogTexts)
       if (t) t->text = lines;

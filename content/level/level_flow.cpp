@@ -315,9 +315,17 @@ LevelManager* BuildLevelFlow(Scene& scene, const Hud& hud, const GamePlaySite& s
   lm->gunIcon = hud.gunIcon;
   lm->CrossHire = hud.crossHair;
   lm->StartLevel = 1;
-  lm->LevelTime = kLevelSeconds;
   lm->scoreText = hud.score;
-  hud.clock->text = FormatClock(static_cast<int32_t>(kLevelSeconds));
+  if (numbered) {
+    lm->LevelTime = kLevelSeconds;
+    hud.clock->text = FormatClock(static_cast<int32_t>(kLevelSeconds));
+  } else {
+    // The free world has no clock: a time below nothing never counts down
+    // (so the roam is never lost by time), and the top bar shows none.
+    lm->LevelTime = -1.0f;
+    hud.clock->text.clear();
+    hud.clock->gameObject()->SetActive(false);
+  }
   return lm;
 }
 
