@@ -256,12 +256,15 @@ void ControlsNeedAForm::LateUpdate() {
       group->alpha = inPlay ? 1.0f : ended ? 0.0f : 0.4f;
     }
   }
+  for (const Ref<CanvasGroup>& g : aimsAndArrow)
+    if (CanvasGroup* group = g.get()) group->alpha = ended ? 0.0f : 1.0f;
 }
 
 void ControlsNeedAForm::Describe(Describer& d) {
   Behaviour::Describe(d);
   d.Field("level", level);
   d.Field("groups", groups);
+  d.Field("aimsAndArrow", aimsAndArrow);
 }
 
 void FormHealthBar::Update() {

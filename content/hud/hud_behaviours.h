@@ -141,11 +141,14 @@ class SwitchLabels : public Behaviour {
 };
 
 // While no form is in play (a switch is playing its effect) the forms'
-// controls are dimmed and take no touch.
+// controls are dimmed and take no touch. Once the level has ended they are
+// gone, and so are the aiming marks and the objective arrow (aimsAndArrow):
+// the end banner and the camera going round the player have the screen.
 class ControlsNeedAForm : public Behaviour {
  public:
   Ref<LevelManager> level;
   std::vector<Ref<CanvasGroup>> groups;
+  std::vector<Ref<CanvasGroup>> aimsAndArrow;
 
   void LateUpdate() override;
   void Describe(Describer& d) override;
