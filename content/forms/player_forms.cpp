@@ -70,6 +70,9 @@ void WireRobot(const Hud& hud, GameObject* robot) {
   weapon->icon = hud.draw.icon;
   weapon->label = hud.draw.label;
   robot->AddComponent<FlightClimb>()->hero = hero;
+  // The camera looks past the robot's right shoulder: the cross-hair in the
+  // middle of the screen falls on what the robot faces, not on its back.
+  if (auto* view = robot->GetComponent<HeroCamera>()) view->shoulderOffset = 1.0f;
   auto* opening = hud.robotButtons->AddComponent<OpeningFlightHint>();
   opening->hero = hero;
   opening->hint = hud.flightHint;

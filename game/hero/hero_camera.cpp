@@ -90,12 +90,12 @@ void HeroCamera::Zoom() {
 
 Vector3 HeroCamera::Placement(const Quaternion& rot, float d) const {
   const Vector3 framing(0.0f, -heroHeight / 1.2f, 0.0f);
-  return hero->position() - (rot * Vector3::forward() * d + framing);
+  return hero->position() - (rot * Vector3::forward() * d + framing) + rot * Vector3::right() * shoulderOffset;
 }
 
 void HeroCamera::BlockingTest(const Quaternion& rot, bool thirdPerson) {
   const Vector3 p = Placement(rot, desDist);
-  const Vector3 t = hero->position() + Vector3(0.0f, heroHeight, 0.0f);
+  const Vector3 t = hero->position() + Vector3(0.0f, heroHeight, 0.0f) + rot * Vector3::right() * shoulderOffset;
   const Vector3 e = thirdPerson ? p - Vector3::up() + Vector3::forward() : p;
   const float ease = Mathf::Min(Time::deltaTime * zoomDampening, 1.0f);
   RaycastHit hit;
@@ -158,6 +158,7 @@ void HeroCamera::Describe(Describer& d) {
   d.Field("invertMouseY", invertMouseY);
   d.Field("rotationDampening", rotationDampening);
   d.Field("offsetFromWall", offsetFromWall);
+  d.Field("shoulderOffset", shoulderOffset);
   d.Field("fpsCamDist", fpsCamDist);
   d.Field("useIdleOrbit", useIdleOrbit);
   d.Field("camState", camState);

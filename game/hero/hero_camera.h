@@ -49,6 +49,9 @@ class HeroCamera : public Behaviour {
   bool invertMouseY = false;
   float rotationDampening = 3.0f;
   float offsetFromWall = 0.1f;
+  // How far right of the robot the camera looks past it, so the middle of
+  // the screen (the cross-hair) falls beside the robot, on what it faces.
+  float shoulderOffset = 0.0f;
   float fpsCamDist = -0.15f;
   bool useIdleOrbit = true;
   CameraState camState = CameraState::ThirdPerson;
