@@ -70,6 +70,11 @@ bool ScreenPoint(Camera* camera, Vector3 world, Vector2& out) {
 
 RectTransform* RectOf(Component* c) { return c ? ComponentCast<RectTransform>(c->transform()) : nullptr; }
 
+void FadeAll(const std::vector<Ref<CanvasGroup>>& groups, float alpha) {
+  for (const Ref<CanvasGroup>& g : groups)
+    if (CanvasGroup* group = g.get()) group->alpha = alpha;
+}
+
 }  // namespace
 
 Camera* ViewCamera() {
@@ -110,8 +115,7 @@ void OpeningFlightHint::LateUpdate() {
   }
   const bool show = showing();
   if (GameObject* line = hint.get(); line && line->activeSelf() != show) line->SetActive(show);
-  for (const Ref<CanvasGroup>& g : heldBack)
-    if (CanvasGroup* group = g.get()) group->alpha = show ? 0.0f : 1.0f;
+  FadeAll(heldBack, show ? 0.0f : 1.0f);
 }
 
 void OpeningFlightHint::Describe(Describer& d) {
@@ -256,8 +260,7 @@ void ControlsNeedAForm::LateUpdate() {
       group->alpha = inPlay ? 1.0f : ended ? 0.0f : 0.4f;
     }
   }
-  for (const Ref<CanvasGroup>& g : aimsAndArrow)
-    if (CanvasGroup* group = g.get()) group->alpha = ended ? 0.0f : 1.0f;
+  FadeAll(aimsAndArrow, ended ? 0.0f : 1.0f);
 }
 
 void ControlsNeedAForm::Describe(Describer& d) {
