@@ -261,6 +261,8 @@ Hud BuildHud() {
   h.hudGroup = h.hud->AddComponent<CanvasGroup>();
   // Under everything else of the HUD: an effect on the view, not a control.
   h.hurtFlash = Picture(front::Fill("HurtFlash", h.hud), HudIcon("vignette"), Color(0.9f, 0.05f, 0.02f, 0));
+  // Round the middle, pointing the way a hurt came from.
+  h.hurtFrom = Picture(front::At("HurtFrom", h.hud, kMiddle, {0, 0}, {64, 64}), HudIcon("arrow"), Color(1.0f, 0.2f, 0.12f, 0));
 
   h.crossHair = front::At("CrossHair", h.hud, kMiddle, {0, 0}, {52, 52});
   Picture(h.crossHair, HudIcon("crosshair"), Color(1, 1, 1, 0.85f));

@@ -47,6 +47,7 @@ struct Hud {
   Image* healthIcon = nullptr;
   // The red edge that flashes when the player is hurt.
   Image* hurtFlash = nullptr;
+  Image* hurtFrom = nullptr;
 
   // The round radar under the top bar: the map view, its frame and the
   // radar drawn over them.

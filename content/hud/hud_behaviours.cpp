@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "content/hud/icons.h"
+#include "game/enemies/patrol.h"
 #include "engine/core/describe.h"
 #include "engine/core/time.h"
 #include "engine/input/input.h"
@@ -287,6 +288,10 @@ void FormHealthBar::Update() {
       if (last_ >= 0.0f && now < last_ - 1e-3f) {
         flash_ = flashSeconds;
         if (AudioSource* s = hurtSound.get()) s->PlayOneShot(s->clip());
+        if (GameObject* from = LikelySource(*form)) {
+          source_ = from;
+          sourceTime_ = hurtFromSeconds;
+        }
       }
       last_ = now;
     } else {
@@ -304,6 +309,52 @@ void FormHealthBar::Update() {
   }
   flash_ = std::max(0.0f, flash_ - Time::unscaledDeltaTime);
   if (Image* edge = hurtFlash.get()) edge->color.a = 0.85f * flash_ / std::max(flashSeconds, 1e-3f);
+  sourceTime_ = std::max(0.0f, sourceTime_ - Time::unscaledDeltaTime);
+  PointAtSource();
+}
+
+GameObject* FormHealthBar::LikelySource(const GameObject& form) const {
+  const Vector3 at = form.transform()->position();
+  GameObject* best = nullptr;
+  float bestScore = hurtFromRange;
+  for (const char* tag : {"PatrolAi", "Turret", "Traffic"})
+    for (GameObject* enemy : GameObject::FindGameObjectsWithTag(tag)) {
+      if (!enemy->activeInHierarchy()) continue;
+      const Patrol* soldier = enemy->GetComponentInParent<Patrol>();
+      if (soldier && soldier->isDead) continue;
+      float score = Vector3::Distance(at, enemy->transform()->position());
+      // A soldier shooting or striking now is the likelier one.
+      if (soldier && soldier->AIState == Patrol::State::Attack) score *= 0.5f;
+      if (score < bestScore) {
+        bestScore = score;
+        best = enemy;
+      }
+    }
+  return best;
+}
+
+void FormHealthBar::PointAtSource() {
+  Image* arrow = hurtFrom.get();
+  if (!arrow) return;
+  GameObject* from = source_.get();
+  Camera* camera = ViewCamera();
+  RectTransform* rt = RectOf(arrow);
+  if (!from || !camera || !rt || sourceTime_ <= 0.0f) {
+    arrow->color.a = 0.0f;
+    return;
+  }
+  // On the ground, as the camera faces: up the screen is ahead.
+  const Vector3 to = camera->transform()->InverseTransformDirection(from->transform()->position() -
+                                                                    camera->transform()->position());
+  const Vector2 flat(to.x, to.z);
+  if (flat.magnitude() < 1e-3f) {
+    arrow->color.a = 0.0f;
+    return;
+  }
+  const Vector2 dir = flat.normalized();
+  rt->SetAnchoredPosition(dir * hurtFromRadius);
+  rt->SetLocalEulerAngles(Vector3(0, 0, std::atan2(-dir.x, dir.y) * Mathf::Rad2Deg));
+  arrow->color.a = 0.9f * Mathf::Clamp01(sourceTime_ / std::max(hurtFromSeconds * 0.5f, 1e-3f));
 }
 
 void FormHealthBar::Describe(Describer& d) {
@@ -314,7 +365,11 @@ void FormHealthBar::Describe(Describer& d) {
   d.Field("hurtFlash", hurtFlash);
   d.Field("hurtSound", hurtSound);
   d.Field("flashSeconds", flashSeconds);
-  d.Property<float>("fraction", [this] { return fraction_; });
+  d.Field("hurtFrom", hurtFrom);
+  d.Field("hurtFromSeconds", hurtFromSeconds);
+  d.Field("hurtFromRadius", hurtFromRadius);
+  d.Field("hurtFromRange", hurtFromRange);
+  d.Property<Ref<GameObject>>("hurtSource", [this] { return source_; });
 }
 
 void HitFeedback::LateUpdate() {

@@ -164,6 +164,13 @@ class FormHealthBar : public Behaviour {
   Ref<Image> hurtFlash;
   Ref<AudioSource> hurtSound;
   float flashSeconds = 0.45f;
+  // An arrow on a ring round the middle of the screen that points, for a
+  // moment after each hurt, the way the nearest enemy stands (a soldier
+  // attacking first): where the shots come from.
+  Ref<Image> hurtFrom;
+  float hurtFromSeconds = 1.2f;
+  float hurtFromRadius = 190.0f;
+  float hurtFromRange = 60.0f;
 
   // The form's health as 0..1, -1 when it has none.
   float fraction() const { return fraction_; }
@@ -172,10 +179,16 @@ class FormHealthBar : public Behaviour {
   void Describe(Describer& d) override;
 
  private:
+  // The enemy the last hurt most likely came from, or none.
+  GameObject* LikelySource(const GameObject& form) const;
+  void PointAtSource();
+
   Ref<GameObject> form_;
   float last_ = -1.0f;
   float fraction_ = -1.0f;
   float flash_ = 0.0f;
+  Ref<GameObject> source_;
+  float sourceTime_ = 0.0f;
 };
 
 // Sparks, a short white flash and a hit sound on every soldier, traffic car

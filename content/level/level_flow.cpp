@@ -237,6 +237,7 @@ LevelManager* BuildLevelFlow(Scene& scene, const Hud& hud, const GamePlaySite& s
   health->fill = hud.healthFill;
   health->formIcon = hud.healthIcon;
   health->hurtFlash = hud.hurtFlash;
+  health->hurtFrom = hud.hurtFrom;
   health->hurtSound = AddSource(hud.health, AssetLibrary::FindSound("player_hurt"), false, false);
   auto* hits = GameObject::Create("HitFeedback", level->transform())->AddComponent<HitFeedback>();
   hits->sparks = SparksTemplate();
