@@ -1,5 +1,7 @@
 #include "game/hero/hero_camera.h"
 
+#include <algorithm>
+
 #include "engine/core/time.h"
 #include "engine/core/transform.h"
 #include "engine/input/input.h"
@@ -90,12 +92,27 @@ void HeroCamera::Zoom() {
 
 Vector3 HeroCamera::Placement(const Quaternion& rot, float d) const {
   const Vector3 framing(0.0f, -heroHeight / 1.2f, 0.0f);
-  return hero->position() - (rot * Vector3::forward() * d + framing) + rot * Vector3::right() * shoulderOffset;
+  return hero->position() - (rot * Vector3::forward() * d + framing) + rot * Vector3::right() * shoulder_;
+}
+
+void HeroCamera::ShoulderRoom(const Quaternion& rot) {
+  if (shoulderOffset <= 0.0f) {
+    shoulder_ = 0.0f;
+    return;
+  }
+  // From the robot's middle at the camera's height, out to the right.
+  const Vector3 from = hero->position() + Vector3(0.0f, heroHeight / 1.2f, 0.0f);
+  constexpr float kClearance = 0.3f;
+  float room = shoulderOffset;
+  RaycastHit hit;
+  if (camera_rig::ViewBlocked(from, rot * Vector3::right(), shoulderOffset + kClearance, collisionLayers, hit))
+    room = std::max(0.0f, hit.distance - kClearance);
+  shoulder_ = room < shoulder_ ? room : Mathf::Lerp(shoulder_, room, Mathf::Min(Time::deltaTime * zoomDampening, 1.0f));
 }
 
 void HeroCamera::BlockingTest(const Quaternion& rot, bool thirdPerson) {
   const Vector3 p = Placement(rot, desDist);
-  const Vector3 t = hero->position() + Vector3(0.0f, heroHeight, 0.0f) + rot * Vector3::right() * shoulderOffset;
+  const Vector3 t = hero->position() + Vector3(0.0f, heroHeight, 0.0f) + rot * Vector3::right() * shoulder_;
   const Vector3 e = thirdPerson ? p - Vector3::up() + Vector3::forward() : p;
   const float ease = Mathf::Min(Time::deltaTime * zoomDampening, 1.0f);
   RaycastHit hit;
@@ -124,6 +141,7 @@ void HeroCamera::OrbitingView(bool thirdPerson) {
   }
   yAngl = FoldAndClamp(yAngl, static_cast<float>(minAngleY), static_cast<float>(maxAngleY));
   const Quaternion rot = Quaternion::Euler(yAngl, xAngl, 0.0f);
+  ShoulderRoom(rot);
   BlockingTest(rot, thirdPerson);
   const Vector3 position = Placement(rot, curDist);
   if (!camInput.doLShift) {

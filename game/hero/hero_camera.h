@@ -73,6 +73,10 @@ class HeroCamera : public Behaviour {
   void Describe(Describer& d) override;
 
  private:
+  // How much of the shoulder offset there is room for beside the robot (a
+  // wall at its right takes it in), eased back out when the wall is past.
+  void ShoulderRoom(const Quaternion& rot);
+  float shoulder_ = 0.0f;
   void IdleOrbit();
   void Zoom();
   Vector3 Placement(const Quaternion& rot, float d) const;
