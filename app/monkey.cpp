@@ -29,6 +29,7 @@
 #include "engine/ui/selectable.h"
 #include "engine/ui/ui_system.h"
 #include "game/level/level_manager.h"
+#include "game/session/game_manager.h"
 
 namespace ironshift {
 
@@ -366,8 +367,11 @@ class Monkey {
     // The clock while the level runs: the instruction panel is closed.
     const Ref<GameObject>& panel = level->Game_Elements.Instruction_Panel;
     const bool running = panel && !panel->activeSelf();
-    if (running && !(level->LevelTime >= 0.0f && std::isfinite(level->LevelTime)))
-      Break("level clock", "LevelTime", "is " + FormatFloat(level->LevelTime));
+    // The free world has no clock: its time stands below nothing throughout.
+    const bool clocked = GameManager::Instance().mode != 2;
+    const float time = level->LevelTime;
+    if (running && (!std::isfinite(time) || (clocked && time < 0.0f)))
+      Break("level clock", "LevelTime", "is " + FormatFloat(time));
     if (const Ref<Text>& clock = level->Game_Elements.Timer_txt; running && clock &&
                                                                   clock->text.find('-') != std::string::npos)
       Break("level clock", "the clock", "shows \"" + clock->text + "\"");
