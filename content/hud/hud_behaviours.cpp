@@ -369,6 +369,7 @@ void FormHealthBar::Describe(Describer& d) {
   d.Field("hurtFromSeconds", hurtFromSeconds);
   d.Field("hurtFromRadius", hurtFromRadius);
   d.Field("hurtFromRange", hurtFromRange);
+  d.Property<float>("fraction", [this] { return fraction_; });
   d.Property<Ref<GameObject>>("hurtSource", [this] { return source_; });
 }
 
