@@ -48,8 +48,12 @@ int32_t BusSelection::Shown() {
 }
 
 void BusSelection::OnEnable() {
-  vehcileNumber = 1;
   SettingsStore::SetInt(KeyOf(1), 1);
+  // The stage opens on the robot last chosen for play while it is owned, so
+  // a player who bought one plays it again without looking for it.
+  const int32_t chosen = StoredChoice(RobotCount());
+  vehcileNumber = SettingsStore::GetInt(KeyOf(chosen), 0) == 1 ? chosen : 1;
+  activeObjectIdx = vehcileNumber - 1;
   SetLock();
 }
 

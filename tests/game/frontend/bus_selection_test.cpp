@@ -101,6 +101,24 @@ TEST_F(BusSelectionTest, AFirstVisitShowsRobotOneOwnedWithPlayAndNoPrice) {
   EXPECT_FALSE(shop->Mechobot->activeSelf());
 }
 
+TEST_F(BusSelectionTest, TheStageOpensOnTheRobotLastChosenWhileItIsOwned) {
+  SettingsStore::SetInt(BusSelection::KeyOf(3), 1);
+  SettingsStore::SetInt(BusSelection::kSelectedKey, 3);
+  Open();
+  EXPECT_EQ(BusSelection::vehcileNumber, 3);
+  EXPECT_EQ(shop->activeObjectIdx, 2);
+  EXPECT_EQ(RobotTexture(), "robot3");
+  EXPECT_TRUE(shop->playButton->activeSelf());
+  shop->RightFun();
+  EXPECT_EQ(BusSelection::vehcileNumber, 4);
+  // A choice that is no longer owned (an edited store) opens on robot 1.
+  SettingsStore::SetInt(BusSelection::KeyOf(3), 0);
+  Open();
+  EXPECT_EQ(BusSelection::vehcileNumber, 1);
+  EXPECT_EQ(shop->activeObjectIdx, 0);
+  EXPECT_EQ(RobotTexture(), "robot1");
+}
+
 TEST_F(BusSelectionTest, LeftAndRightWrapRoundAndReTextureAllFourSets) {
   Open();
   shop->LeftFun();
