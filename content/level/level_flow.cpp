@@ -24,6 +24,7 @@
 #include "game/audio/sound_manager.h"
 #include "game/effects/effect_events.h"
 #include "game/enemies/enemy_spawn_manager.h"
+#include "game/frontend/back_key/back_key.h"
 #include "game/level/game_tutorial.h"
 #include "game/level/hint_triggers.h"
 #include "game/level/level_manager.h"
@@ -146,6 +147,8 @@ LevelManager* BuildLevelFlow(Scene& scene, const Hud& hud, const GamePlaySite& s
   wire(hud.pauseMenu.buttons[0], {Call(lm, "ResumeGame"), showHud, Show(pauseMenu, false)});
   wire(hud.pauseMenu.buttons[1], {Call(lm, "ResumeGame"), Call(lm, "RetryLevel")});
   wire(hud.pauseMenu.buttons[2], {Call(lm, "ResumeGame"), Call(lm, "MainMenu")});
+  // The back key (Escape) resumes from the pause menu, else pauses the level.
+  levelObject->AddComponent<BackKey>()->buttons = {Ref<Button>(hud.pauseMenu.buttons[0]), Ref<Button>(pause)};
   hud.instruction.title->text = numbered ? "Level " + std::to_string(levelNumber) : "Free Roam";
   hud.instruction.body->text = "Earn " + std::to_string(target) + " points before the clock runs out.\n"
                                "Stop the soldiers and put out the fires.";

@@ -14,6 +14,7 @@
 #include "engine/render/mesh.h"
 #include "engine/render/renderer.h"
 #include "engine/ui/rect_transform.h"
+#include "game/frontend/back_key/back_key.h"
 #include "game/frontend/bus_selection.h"
 #include "game/frontend/tweening/tween_manager.h"
 
@@ -144,11 +145,13 @@ void BuildBusSelectionScene(Scene&) {
 
   Modal poor = MakeModal(canvas, "NotEnoughCoins", "Not enough coins", {720, 400});
   AddImage(At("Coin", poor.card, {0.5f, 0.5f}, {0, 40}, {96, 96}), Icon("coin"))->raycastTarget = false;
-  Label(poor.card, "Message", "Win levels and claim the daily bonus\nto earn more coins.", kBodySize, {0, -50}, {640, 80},
+  Label(poor.card, "Message", "Pick up the coins in the city and claim\nthe daily bonus to earn more.", kBodySize, {0, -50}, {640, 80},
         TextAnchor::MiddleCenter, kBody);
   Button* ok = MakeButton(poor.card, "CloseButton", "OK", {0.5f, 0}, {0, 70}, {240, 84});
   ok->onClick.AddPersistentCall(SetActiveCall(poor.root, false));
   shop->notEnoughCoins = poor.root;
+  // The back key closes the panel, else goes back as the Back button does.
+  manager->AddComponent<BackKey>()->buttons = {Ref<Button>(ok), Ref<Button>(back)};
 
   const LoadingOverlay loading = MakeLoadingOverlay(canvas, "Into the city");
   shop->Load_Screen = loading.root;

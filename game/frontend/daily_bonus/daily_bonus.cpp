@@ -7,6 +7,7 @@
 #include "engine/storage/settings_store.h"
 #include "engine/tween/tween.h"
 #include "engine/ui/graphic.h"
+#include "game/audio/sound_manager.h"
 #include "game/frontend/daily_bonus/constants.h"
 #include "game/frontend/daily_bonus/stored_time.h"
 #include "game/frontend/daily_bonus/time_management.h"
@@ -96,6 +97,8 @@ void DailyBonus::GiveBonus(int32_t bonusID) {
   } else {
     SettingsStore::SetInt("Vehicle" + std::to_string(entry.integer), 1);
   }
+  // The reward is heard as it is paid.
+  if (SoundManager_Script* sounds = SoundManager_Script::_instance.get()) sounds->dingSoundEffect();
   if (Button* button = entry.bonusButton.get()) button->interactable = false;
   Constants::SetDailyBonusDontShowAgain(0);
   Constants::SetDailyBonusLastTime(StoredTime::WriteNow());

@@ -9,6 +9,7 @@
 #include "engine/packages/application.h"
 #include "engine/packages/camera_effects.h"
 #include "engine/storage/settings_store.h"
+#include "game/audio/sound_manager.h"
 #include "game/session/preferences.h"
 
 namespace ironshift {
@@ -49,6 +50,8 @@ Coroutine MainMenu::ClaimWelcomeBonus() {
   welcomeBonus->SetActive(false);
   menuScreen->SetActive(true);
   ShowCoins();
+  // The coins are heard arriving.
+  if (SoundManager_Script* sounds = SoundManager_Script::_instance.get()) sounds->dingSoundEffect();
 }
 
 void MainMenu::ShowCoins() { coins->text = std::to_string(Preferences::Instance().Coins()); }
