@@ -10,6 +10,7 @@
 #include "engine/ui/rect_transform.h"
 #include "game/frontend/consent/consent_panel.h"
 #include "game/frontend/loading/assets_loading_script.h"
+#include "game/frontend/settings/graphics_settings.h"
 #include "game/frontend/tweening/tween_manager.h"
 
 namespace ironshift {
@@ -65,6 +66,8 @@ void BuildLoadingScene(Scene&) {
   script->FillBar = fill;
   script->car = car;
   flow->AddComponent<TaptoPlayScript>();
+  // The window as the player left it: full screen when that was chosen.
+  flow->AddComponent<GraphicsSettings>();
 
   // The question comes over the loading screen until it is answered.
   GameObject* privacy = BuildPrivacyPanel(canvas);

@@ -14,7 +14,17 @@ void GraphicsSettings::ApplyStoredQuality() {
   QualitySettings::fog = highQuality;
 }
 
+void GraphicsSettings::ApplyStoredFullScreen() {
+  if (fullScreenApplied_) return;
+  fullScreenApplied_ = true;
+  if (SettingsStore::GetInt(kFullScreenKey, 0) != 1 || Screen::fullScreen) return;
+  windowedWidth_ = Screen::width;
+  windowedHeight_ = Screen::height;
+  Screen::SetResolution(Screen::width, Screen::height, true);
+}
+
 void GraphicsSettings::Start() {
+  ApplyStoredFullScreen();
   ApplyStoredQuality();
   ShowQuality();
   if (Toggle* toggle = fullScreen.get()) toggle->SetIsOnWithoutNotify(Screen::fullScreen);
@@ -27,6 +37,8 @@ void GraphicsSettings::Update() {
 }
 
 void GraphicsSettings::SetFullScreen(bool on) {
+  SettingsStore::SetInt(kFullScreenKey, on ? 1 : 0);
+  SettingsStore::Save();
   if (on == Screen::fullScreen) return;
   if (on) {
     windowedWidth_ = Screen::width;
@@ -66,6 +78,7 @@ void GraphicsSettings::Describe(Describer& d) {
   d.Property<int32_t>("quality", [] { return StoredQuality(); });
   d.Property<bool>("shadows", [] { return QualitySettings::shadows; });
   d.Property<bool>("fog", [] { return QualitySettings::fog; });
+  d.Property<bool>("storedFullScreen", [] { return SettingsStore::GetInt(kFullScreenKey, 0) == 1; });
 }
 
 }  // namespace ironshift

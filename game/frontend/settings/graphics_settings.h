@@ -10,11 +10,15 @@
 namespace ironshift {
 
 // The settings panel's picture half: full screen on or off, and the graphics
-// quality, low (no shadows, no fog) or high, kept in the store.
+// quality, low (no shadows, no fog) or high, both kept in the store. The first
+// scene of a run carries one without controls, which puts the window back as
+// the player left it.
 class GraphicsSettings : public Behaviour {
  public:
   // Ours: 1 high (the default), 0 low.
   static constexpr const char* kQualityKey = "Quality";
+  // Ours: 1 full screen, 0 (the default) a window.
+  static constexpr const char* kFullScreenKey = "FullScreen";
 
   Ref<Toggle> fullScreen;
   Ref<Button> low;
@@ -31,11 +35,15 @@ class GraphicsSettings : public Behaviour {
   static int32_t StoredQuality();
   // Shadows and fog as the stored quality says.
   static void ApplyStoredQuality();
+  // The stored full-screen choice, once a run (F11 may change it after).
+  static void ApplyStoredFullScreen();
 
  private:
   void ShowQuality();
-  int windowedWidth_ = 0;
-  int windowedHeight_ = 0;
+  // The window's size before full screen, for the way back.
+  static inline int windowedWidth_ = 0;
+  static inline int windowedHeight_ = 0;
+  static inline bool fullScreenApplied_ = false;
 };
 
 }  // namespace ironshift
