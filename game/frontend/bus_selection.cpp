@@ -7,6 +7,7 @@
 #include "engine/core/time.h"
 #include "engine/packages/analytics.h"
 #include "engine/storage/settings_store.h"
+#include "game/frontend/level_selection/level_select.h"
 #include "game/frontend/scene_loading.h"
 #include "game/session/game_manager.h"
 #include "game/session/preferences.h"
@@ -180,7 +181,10 @@ Coroutine BusSelection::LevelStart() {
   while (!async->isDone()) co_await NextFrame{};
 }
 
-void BusSelection::BackButton() { SceneManager::LoadScene(SceneManager::GetActiveScene().buildIndex() - 1); }
+void BusSelection::BackButton() {
+  LevelSelect::backFromRobots = true;
+  SceneManager::LoadScene(SceneManager::GetActiveScene().buildIndex() - 1);
+}
 
 void BusSelection::Describe(Describer& d) {
   Behaviour::Describe(d);

@@ -156,6 +156,10 @@ void BuildLevelSelectionScene(Scene&) {
   AddImage(thumb, RoundedSprite({8, 120}, 4, kAccent, kAccentDeep))->raycastTarget = false;
   scroll->thumb = static_cast<RectTransform*>(thumb->transform());
   select->levelsParant = content->transform();
+  select->modePanel = modes;
+  select->levelPanel = levels;
+  select->levelTrackTitle = trackTitle;
+  select->mechTrackTitle = mechTitle;
 
   GameObject* templates = Fill("Templates", canvas);
   templates->SetActive(false);

@@ -7,7 +7,10 @@
 namespace ironshift {
 
 void BackKey::Update() {
-  if (!Input::GetKeyDown(KeyCode::Escape)) return;
+  // On the key's release, as a phone's back works: a key still held when the
+  // next screen opens does not reach it too (the level selection goes back
+  // to the menu while the key is held).
+  if (!Input::GetKeyUp(KeyCode::Escape)) return;
   for (const Ref<Button>& ref : buttons)
     if (Button* button = ref.get(); button && UiEvents::CanClick(button)) {
       UiEvents::Click(button);

@@ -40,7 +40,14 @@ void LevelNo::Describe(Describer& d) {
   d.Operation("PlayLevel", &LevelNo::PlayLevel);
 }
 
-void LevelSelect::Awake() { Time::timeScale = 1.0f; }
+void LevelSelect::Awake() {
+  Time::timeScale = 1.0f;
+  // Back from the robot selection the grid of the track is there from the
+  // first frame; its locks follow with the grid.
+  reopenTrack_ = backFromRobots && (GameManager::Instance().mode == 1 || GameManager::Instance().mode == 3);
+  backFromRobots = false;
+  if (reopenTrack_) ShowTrack(GameManager::Instance().mode);
+}
 
 void LevelSelect::Start() {
   Cursor::lockState = CursorLockMode::None;
@@ -48,6 +55,15 @@ void LevelSelect::Start() {
   BuildGrid();
   FillBar->SetValue(0.0f);
   ShowCoins();
+  if (reopenTrack_) SelectMode(GameManager::Instance().mode);
+}
+
+void LevelSelect::ShowTrack(int32_t mode) {
+  if (!modePanel || !levelPanel) return;
+  modePanel->SetActive(false);
+  levelPanel->SetActive(true);
+  if (levelTrackTitle) levelTrackTitle->SetActive(mode == 1);
+  if (mechTrackTitle) mechTrackTitle->SetActive(mode == 3);
 }
 
 void LevelSelect::BuildGrid() {
@@ -130,6 +146,10 @@ void LevelSelect::Describe(Describer& d) {
   d.Field("LevelButtons", LevelButtons);
   d.Field("FillBar", FillBar);
   d.Field("number", number);
+  d.Field("modePanel", modePanel);
+  d.Field("levelPanel", levelPanel);
+  d.Field("levelTrackTitle", levelTrackTitle);
+  d.Field("mechTrackTitle", mechTrackTitle);
   d.Operation("SelectMode", &LevelSelect::SelectMode);
   d.Operation("LevelStatus", &LevelSelect::LevelStatus);
   d.Operation("PlayLevel", &LevelSelect::PlayLevel);

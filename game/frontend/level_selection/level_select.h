@@ -60,6 +60,14 @@ class LevelSelect : public Behaviour {
   Ref<Text> coins;
   std::vector<Ref<Button>> LevelButtons;
   Ref<Slider> FillBar;
+  // Ours: the panel of the three modes, the grid's panel and the grid's
+  // titles of the level track and the mech track. Back from the robot
+  // selection, the screen opens on the grid of the track the player was in.
+  Ref<GameObject> modePanel;
+  Ref<GameObject> levelPanel;
+  Ref<GameObject> levelTrackTitle;
+  Ref<GameObject> mechTrackTitle;
+  static inline bool backFromRobots = false;
 
   void Awake() override;
   void Start() override;
@@ -75,11 +83,13 @@ class LevelSelect : public Behaviour {
 
  private:
   void BuildGrid();
+  void ShowTrack(int32_t mode);
   Coroutine PreLoadWait();
   Coroutine LevelStart();
 
   std::shared_ptr<AsyncOperation> async;
   int32_t number = 1;
+  bool reopenTrack_ = false;
 };
 
 }  // namespace ironshift
