@@ -378,6 +378,17 @@ LoadingOverlay MakeLoadingOverlay(GameObject* canvas, const std::string& caption
   GameObject* handle = Box("Handle", handleArea, {0, 0}, {0, 1}, {0, 0}, {64, 0});
   static_cast<RectTransform*>(handle->transform())->SetPivot({0.5f, 0.5f});
   AddImage(handle, Icon("robot"))->raycastTarget = false;
+  // The robot on the bar breathes while the overlay is up, so a wait before
+  // the load has begun still shows the game at work.
+  auto* breathe = handleArea->AddComponent<TweenManager>();
+  breathe->isPosition = false;
+  breathe->isFade = true;
+  breathe->isLoop = true;
+  breathe->fadeLoopType = LoopType::Yoyo;
+  breathe->startFadeVal = 1.0f;
+  breathe->endFadeVal = 0.35f;
+  breathe->duration = 0.6f;
+  breathe->ease = Ease::InOutSine;
   o.bar = bar->AddComponent<Slider>();
   o.bar->fillRect = static_cast<RectTransform*>(fill->transform());
   o.bar->handleRect = static_cast<RectTransform*>(handle->transform());
