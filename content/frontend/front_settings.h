@@ -17,6 +17,9 @@ struct FrontEndSettings {
   static const std::string kConsentQuestion;
   // The loading screen's texts, two seconds each.
   static const std::vector<std::string> kLoadingTexts;
+  // The levels of each numbered track: the grid's buttons, and the level
+  // whose win completes the track.
+  static constexpr int kLevelsPerTrack = 30;
 };
 
 }  // namespace ironshift

@@ -2,6 +2,7 @@
 
 #include "content/assets/asset_library.h"
 #include "content/city/city.h"
+#include "content/frontend/front_settings.h"
 
 #include <cmath>
 #include <cstdint>
@@ -127,6 +128,7 @@ LevelManager* BuildLevelFlow(Scene& scene, const Hud& hud, const GamePlaySite& s
 
   GameObject* levelObject = GameObject::Create("LevelManager", level->transform());
   LevelManager* lm = levelObject->AddComponent<LevelManager>();
+  lm->lastLevel = FrontEndSettings::kLevelsPerTrack;
 
   // The dialogs' buttons.
   // (The dialogs' buttons click by themselves; the pause button is the HUD's.)

@@ -22,7 +22,6 @@ namespace {
 
 constexpr int kMainMenuScene = 1;
 constexpr int kGamePlayScene = 4;
-constexpr int kLastLevel = 100;
 constexpr const char* kLoose = "Loose";
 // Not 0, so that what runs on scaled time is held nearly still, not stopped.
 constexpr float kPausedTimeScale = 0.00001f;
@@ -217,7 +216,7 @@ Coroutine LevelManager::OnLevelStatus() {
   } else {
     UpdateLevel();
     robotCarControls->SetActive(false);
-    (Current == kLastLevel ? Game_Elements.FinalComplete : Game_Elements.LevelComplete)->SetActive(true);
+    (Current >= lastLevel ? Game_Elements.FinalComplete : Game_Elements.LevelComplete)->SetActive(true);
     Analytics::DesignEvent("Mode_1_LevelCompleted_" + std::to_string(Current));
   }
 }
@@ -226,13 +225,13 @@ void LevelManager::UpdateLevel() {
   Preferences& progress = Preferences::Instance();
   const int32_t mode = GameManager::Instance().mode;
   const int32_t unlocked = mode == 1 ? progress.Level() : mode == 3 ? progress.Level2() : 1;
-  if (unlocked != Current || Current >= kLastLevel) return;
+  if (unlocked != Current || Current >= lastLevel) return;
   if (mode == 1) progress.SetLevel(unlocked + 1);
   if (mode == 3) progress.SetLevel2(unlocked + 1);
 }
 
 void LevelManager::NextLevel() {
-  if (Current == kLastLevel) return;
+  if (Current >= lastLevel) return;
   GameManager& session = GameManager::Instance();
   session.CurrentLevel = Mathf::SaturatingAdd(session.CurrentLevel, 1);
   session.SessionStatus = 1;
@@ -296,6 +295,7 @@ void LevelManager::Describe(Describer& d) {
   d.Field("Game_Elements", Game_Elements);
   d.Field("SFX_Elements", SFX_Elements);
   d.Field("Current", Current);
+  d.Field("lastLevel", lastLevel);
   d.Field("Transformed", Transformed);
   d.Field("TransformedCar", TransformedCar);
   d.Field("Players", Players);

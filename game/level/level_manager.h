@@ -89,6 +89,9 @@ class LevelManager : public SingletonPattern<LevelManager> {
   Game_Dialogues Game_Elements;
   SFX_Objects SFX_Elements;
   int32_t Current = 0;
+  // Ours: the last level of a track, whose win shows FinalComplete and after
+  // which there is no next level nor any further level to open.
+  int32_t lastLevel = 100;
   bool Transformed = true;
   bool TransformedCar = false;
   std::vector<Ref<GameObject>> Players;

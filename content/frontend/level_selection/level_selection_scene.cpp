@@ -3,6 +3,7 @@
 #include <string>
 
 #include "content/frontend/front_sounds.h"
+#include "content/frontend/front_settings.h"
 #include "content/frontend/front_style.h"
 #include "engine/audio/audio_source.h"
 #include "engine/core/scene.h"
@@ -19,7 +20,6 @@ namespace {
 
 using namespace front;
 
-constexpr int kLevels = 30;
 constexpr int kColumns = 5;
 const Vector2 kCell{150, 118};
 const Vector2 kGap{28, 22};
@@ -79,7 +79,7 @@ void BuildLevelSelectionScene(Scene&) {
 
   GameObject* manager = GameObject::Create("LevelSelect");
   auto* select = manager->AddComponent<LevelSelect>();
-  select->maxLevels = kLevels;
+  select->maxLevels = FrontEndSettings::kLevelsPerTrack;
   select->Locked = true;
   select->levelSprite = LevelFaces();
 
