@@ -151,7 +151,7 @@ LevelManager* BuildLevelFlow(Scene& scene, const Hud& hud, const GamePlaySite& s
   wire(hud.pauseMenu.buttons[2], {Call(lm, "ResumeGame"), Call(lm, "MainMenu")});
   // The back key (Escape) resumes from the pause menu, else pauses the level.
   levelObject->AddComponent<BackKey>()->buttons = {Ref<Button>(hud.pauseMenu.buttons[0]), Ref<Button>(pause)};
-  hud.instruction.title->text = numbered ? "Level " + std::to_string(levelNumber) : "Free Roam";
+  hud.instruction.title->text = numbered ? "Level " + std::to_string(levelNumber) : "Free world";
   hud.instruction.body->text = "Earn " + std::to_string(target) + " points before the clock runs out.\n"
                                "Stop the soldiers and put out the fires.";
   wire(hud.instruction.buttons[0], {Call(lm, "HideInstruction")});
@@ -311,7 +311,7 @@ LevelManager* BuildLevelFlow(Scene& scene, const Hud& hud, const GamePlaySite& s
   lm->playerSpawnPoints = starts;
   lm->MiniMap = minimap;
   lm->TotalMoney = hud.coins;
-  lm->openWorldObjective = "Roam the city freely: stop the soldiers and put out the fires.";
+  lm->openWorldObjective = "Roam the city freely: find the 12 energy cores,\nstop the soldiers and put out the fires.";
   lm->RobotControls = hud.robotControls;
   lm->RobotFireButton = hud.robotButtons;
   lm->DragonFireButton = hud.dragonButtons;
