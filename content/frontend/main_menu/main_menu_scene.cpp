@@ -1,5 +1,6 @@
 #include "content/frontend/main_menu/main_menu_scene.h"
 
+#include <cmath>
 #include <string>
 
 #include "content/city/gameplay_scene.h"
@@ -9,6 +10,7 @@
 #include "content/frontend/privacy/privacy_panel.h"
 #include "engine/audio/audio_source.h"
 #include "engine/core/scene.h"
+#include "engine/core/time.h"
 #include "engine/packages/camera_effects.h"
 #include "engine/render/camera.h"
 #include "engine/render/light.h"
@@ -214,6 +216,14 @@ GameObject* BuildSettingsPanel(GameObject* canvas, Settings* sound, GraphicsSett
   Slider* effects = MakeSlider(m.card, "SoundSlider", {controlX, 60}, {400, 56}, 0.5f);
   music->onValueChanged.AddPersistentCall(OperationCall(sound, "SetSound"));
   effects->onValueChanged.AddPersistentCall(OperationCall(sound, "SetSound"));
+  // The new sound level is heard as the slider moves, a click at most every
+  // quarter of a second of a drag.
+  effects->onValueChanged.AddListener([](float) {
+    static float heardAt = -1.0f;
+    if (heardAt >= 0.0f && std::abs(Time::realtimeSinceStartup - heardAt) < 0.25f) return;
+    heardAt = Time::realtimeSinceStartup;
+    if (SoundManager_Script* sounds = SoundManager_Script::_instance.get()) sounds->buttonClickSound();
+  });
   sound->music = music;
   sound->sound = effects;
 
