@@ -358,7 +358,13 @@ Text* MakeCoinsPill(GameObject* parent, Vector2 anchor, Vector2 pos) {
   AddImage(pill, RoundedSprite({250, 72}, 36, Color(0.10f, 0.14f, 0.22f, 0.92f), kCard, Color(1, 0.82f, 0.25f, 0.5f), 2.0f))
       ->raycastTarget = false;
   AddImage(At("Coin", pill, {0, 0.5f}, {38, 0}, {54, 54}), Icon("coin"))->raycastTarget = false;
-  return AddText(At("CoinsText", pill, {0, 0.5f}, {144, 0}, {150, 60}), "0", 36, TextAnchor::MiddleLeft, kGold);
+  // A balance of many digits (a coin in the city pays ten thousand) shrinks
+  // to stay inside the pill.
+  Text* coins = AddText(At("CoinsText", pill, {0, 0.5f}, {144, 0}, {150, 60}), "0", 36, TextAnchor::MiddleLeft, kGold);
+  coins->resizeTextForBestFit = true;
+  coins->resizeTextMinSize = 16;
+  coins->resizeTextMaxSize = 36;
+  return coins;
 }
 
 LoadingOverlay MakeLoadingOverlay(GameObject* canvas, const std::string& caption) {
