@@ -386,15 +386,7 @@ LoadingOverlay MakeLoadingOverlay(GameObject* canvas, const std::string& caption
   AddImage(handle, Icon("robot"))->raycastTarget = false;
   // The robot on the bar breathes while the overlay is up, so a wait before
   // the load has begun still shows the game at work.
-  auto* breathe = handleArea->AddComponent<TweenManager>();
-  breathe->isPosition = false;
-  breathe->isFade = true;
-  breathe->isLoop = true;
-  breathe->fadeLoopType = LoopType::Yoyo;
-  breathe->startFadeVal = 1.0f;
-  breathe->endFadeVal = 0.35f;
-  breathe->duration = 0.6f;
-  breathe->ease = Ease::InOutSine;
+  Breathe(handleArea);
   o.bar = bar->AddComponent<Slider>();
   o.bar->fillRect = static_cast<RectTransform*>(fill->transform());
   o.bar->handleRect = static_cast<RectTransform*>(handle->transform());
@@ -403,6 +395,19 @@ LoadingOverlay MakeLoadingOverlay(GameObject* canvas, const std::string& caption
   o.bar->UpdateVisuals();
   o.root->SetActive(false);
   return o;
+}
+
+TweenManager* Breathe(GameObject* go) {
+  auto* t = go->AddComponent<TweenManager>();
+  t->isPosition = false;
+  t->isFade = true;
+  t->isLoop = true;
+  t->fadeLoopType = LoopType::Yoyo;
+  t->startFadeVal = 1.0f;
+  t->endFadeVal = 0.35f;
+  t->duration = 0.6f;
+  t->ease = Ease::InOutSine;
+  return t;
 }
 
 TweenManager* SlideIn(GameObject* go, float from, float duration, float delay) {

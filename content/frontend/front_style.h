@@ -105,6 +105,9 @@ struct LoadingOverlay {
 };
 LoadingOverlay MakeLoadingOverlay(GameObject* canvas, const std::string& caption);
 
+// The images under go fade out and in again without end, in real time: a sign
+// of life on a screen that waits.
+TweenManager* Breathe(GameObject* go);
 // Slides in from below by `from` units when shown (real time, so also over a paused game).
 TweenManager* SlideIn(GameObject* go, float from, float duration = 0.45f, float delay = 0.0f);
 // Shown, stays delay seconds, then fades out over duration (real time).

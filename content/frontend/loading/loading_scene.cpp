@@ -53,6 +53,8 @@ void BuildLoadingScene(Scene&) {
   GameObject* handle = Box("Handle", handleArea, {0, 0}, {0, 1}, {0, 0}, {64, 0});
   static_cast<RectTransform*>(handle->transform())->SetPivot({0.5f, 0.5f});
   AddImage(handle, Icon("robot"))->raycastTarget = false;
+  // It breathes through the last two seconds too, when the bar stands full.
+  Breathe(handleArea);
   auto* car = carObject->AddComponent<Slider>();
   car->handleRect = static_cast<RectTransform*>(handle->transform());
   car->interactable = false;
