@@ -134,12 +134,6 @@ void LevelManager::HideInstruction() {
   MiniMap->SetTarget(PlayerMain.get());
   // A second close must not run a second clock.
   CancelInvoke("GameTimer");
-  // The free world is roamed without a clock: nothing there is won against
-  // time, so nothing there is lost to it either.
-  if (GameManager::Instance().mode == 2) {
-    if (GameObject* timer = Game_Elements.Timer.get()) timer->SetActive(false);
-    return;
-  }
   InvokeRepeating("GameTimer", 1.0f, 1.0f);
 }
 
