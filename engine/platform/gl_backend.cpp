@@ -290,6 +290,7 @@ struct GlRenderBackend::Impl {
     std::vector<std::pair<int, int>> parts;  // first index, count
     int frame = 0;
     float minAlpha = 1;  // of the vertex colours
+    Vector3 lo, hi;      // the box round the uploaded positions
   };
   struct GpuTexture {
     std::weak_ptr<const Asset> owner;
@@ -315,7 +316,6 @@ struct GlRenderBackend::Impl {
   GLuint emptyVao = 0;
   GLuint streamVao = 0, streamVbo = 0;
   GLuint whiteTexture = 0, fontTexture = 0;
-  GLuint shadowFbo = 0, shadowMap = 0;
   int shadowSize = 0;
   GLuint frameFbo = 0, frameColor = 0, frameDepth = 0;
   int frameWidth = 0, frameHeight = 0;
@@ -341,11 +341,11 @@ struct GlRenderBackend::Impl {
     for (auto& [k, m] : skinned) FreeMesh(m);
     for (auto& [k, t] : textures) glDeleteTextures(1, &t.texture);
     for (auto& [k, t] : targets) FreeTarget(t);
-    GLuint tex[] = {whiteTexture, fontTexture, shadowMap, staticMap, frameColor};
-    glDeleteTextures(5, tex);
+    for (auto& [k, v] : shadowViews) FreeShadowView(v);
+    GLuint tex[] = {whiteTexture, fontTexture, frameColor};
+    glDeleteTextures(3, tex);
     glDeleteRenderbuffers(1, &frameDepth);
-    GLuint fbos[] = {shadowFbo, staticFbo, frameFbo};
-    glDeleteFramebuffers(3, fbos);
+    glDeleteFramebuffers(1, &frameFbo);
     GLuint vaos[] = {emptyVao, streamVao};
     glDeleteVertexArrays(2, vaos);
     glDeleteBuffers(1, &streamVbo);
@@ -408,7 +408,6 @@ struct GlRenderBackend::Impl {
       fontTexture = MakeTexture(font->atlasWidth, font->atlasHeight, GL_RED, font->atlas.data(), true);
       glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     }
-    glGenFramebuffers(1, &shadowFbo);
     glGenFramebuffers(1, &frameFbo);
     return true;
   }
@@ -580,7 +579,13 @@ struct GlRenderBackend::Impl {
                  GL_STATIC_DRAW);
     SetupVertexLayout();
     g.minAlpha = 1;
-    for (const Vertex& v : vertices) g.minAlpha = std::min(g.minAlpha, v.a);
+    g.lo = vertices.empty() ? Vector3() : Vector3(vertices[0].px, vertices[0].py, vertices[0].pz);
+    g.hi = g.lo;
+    for (const Vertex& v : vertices) {
+      g.minAlpha = std::min(g.minAlpha, v.a);
+      g.lo = Vector3::Min(g.lo, Vector3(v.px, v.py, v.pz));
+      g.hi = Vector3::Max(g.hi, Vector3(v.px, v.py, v.pz));
+    }
     std::vector<uint32_t> indices;
     g.parts.clear();
     const int n = static_cast<int>(mesh.vertices.size());
@@ -653,6 +658,9 @@ struct GlRenderBackend::Impl {
       for (auto& [renderer, g] : skinned) FreeMesh(g);
       skinned.clear();
       casters.clear();
+      for (auto& [camera, v] : shadowViews) FreeShadowView(v);
+      shadowViews.clear();
+      sampledShadowMap = 0;
     }
     for (auto it = meshes.begin(); it != meshes.end();) {
       if (it->second.owner.expired()) {
@@ -682,6 +690,16 @@ struct GlRenderBackend::Impl {
       if (it->second.owner.expired()) {
         FreeTarget(it->second);
         it = targets.erase(it);
+      } else {
+        ++it;
+      }
+    }
+    // A camera that has not drawn shadows for a while gives its maps back.
+    for (auto it = shadowViews.begin(); it != shadowViews.end();) {
+      if (it->second.lastUsed + 120 < frameCount) {
+        if (sampledShadowMap == it->second.map || sampledShadowMap == it->second.staticMap) sampledShadowMap = 0;
+        FreeShadowView(it->second);
+        it = shadowViews.erase(it);
       } else {
         ++it;
       }
@@ -776,10 +794,55 @@ struct GlRenderBackend::Impl {
   };
   static constexpr int kStillFrames = 30;
   std::unordered_map<const Renderer*, Caster> casters;
-  GLuint staticFbo = 0, staticMap = 0;
-  Matrix4x4 staticLightViewProj = Matrix4x4::zero();
-  uint64_t staticSignature = 0;
-  bool staticValid = false;
+  struct CasterItem {
+    Renderer* renderer;
+    GpuMesh* mesh;
+    Matrix4x4 model;
+  };
+  std::vector<CasterItem> stillCasters, movingCasters;
+
+  // A texel rectangle of a shadow map, [x0, x1) × [y0, y1); empty when x0 >= x1.
+  struct TexelRect {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    bool empty() const { return x0 >= x1 || y0 >= y1; }
+    void Add(const TexelRect& o) {
+      if (o.empty()) return;
+      if (empty()) {
+        *this = o;
+        return;
+      }
+      x0 = std::min(x0, o.x0);
+      y0 = std::min(y0, o.y0);
+      x1 = std::max(x1, o.x1);
+      y1 = std::max(y1, o.y1);
+    }
+  };
+
+  // Each camera's shadow maps: the still casters drawn once for its light
+  // projection, and the map it samples, which is the still one with the moving
+  // casters drawn over it. Views kept apart, so a second camera (the minimap)
+  // with its own light projection leaves the first one's cache standing.
+  struct ShadowView {
+    GLuint staticFbo = 0, staticMap = 0, fbo = 0, map = 0;
+    int size = 0;
+    Matrix4x4 staticLightViewProj = Matrix4x4::zero();
+    uint64_t staticSignature = 0;
+    bool staticValid = false;
+    // The sampled map equals the static one outside `dirty`, where the last
+    // frame's moving casters were drawn.
+    bool mapFromStatic = false;
+    TexelRect dirty;
+    int lastUsed = 0;
+  };
+  std::unordered_map<const Camera*, ShadowView> shadowViews;
+
+  static void FreeShadowView(ShadowView& v) {
+    GLuint maps[] = {v.staticMap, v.map};
+    glDeleteTextures(2, maps);
+    GLuint fbos[] = {v.staticFbo, v.fbo};
+    glDeleteFramebuffers(2, fbos);
+    v = ShadowView{};
+  }
 
   static GLuint MakeDepthMap(int size) {
     GLuint t = 0;
@@ -795,21 +858,45 @@ struct GlRenderBackend::Impl {
     return t;
   }
 
-  void EnsureShadowMaps(int size) {
-    if (size == shadowSize && shadowMap && staticMap) return;
-    if (shadowMap) glDeleteTextures(1, &shadowMap);
-    if (staticMap) glDeleteTextures(1, &staticMap);
-    shadowMap = MakeDepthMap(size);
-    staticMap = MakeDepthMap(size);
-    if (!staticFbo) glGenFramebuffers(1, &staticFbo);
-    for (auto [fbo, map] : {std::pair{shadowFbo, shadowMap}, std::pair{staticFbo, staticMap}}) {
+  ShadowView& ShadowMapsOf(const Camera* camera, int size) {
+    ShadowView& v = shadowViews[camera];
+    v.lastUsed = frameCount;
+    if (v.size == size && v.map) return v;
+    FreeShadowView(v);
+    v.lastUsed = frameCount;
+    v.size = size;
+    v.map = MakeDepthMap(size);
+    v.staticMap = MakeDepthMap(size);
+    glGenFramebuffers(1, &v.fbo);
+    glGenFramebuffers(1, &v.staticFbo);
+    for (auto [fbo, map] : {std::pair{v.fbo, v.map}, std::pair{v.staticFbo, v.staticMap}}) {
       glBindFramebuffer(GL_FRAMEBUFFER, fbo);
       glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, map, 0);
       glDrawBuffer(GL_NONE);
       glReadBuffer(GL_NONE);
     }
-    shadowSize = size;
-    staticValid = false;
+    return v;
+  }
+
+  // The texels a caster can touch: its drawn vertices' box seen by the light,
+  // with a texel to spare round it.
+  static TexelRect TexelsOf(const GpuMesh& g, const Matrix4x4& model, const Matrix4x4& lightViewProj, int size) {
+    const Matrix4x4 m = lightViewProj * model;
+    float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
+    for (int i = 0; i < 8; ++i) {
+      const Vector3 p = m.MultiplyPoint3x4(
+          {(i & 1) ? g.hi.x : g.lo.x, (i & 2) ? g.hi.y : g.lo.y, (i & 4) ? g.hi.z : g.lo.z});
+      x0 = std::min(x0, p.x);
+      x1 = std::max(x1, p.x);
+      y0 = std::min(y0, p.y);
+      y1 = std::max(y1, p.y);
+    }
+    const float half = 0.5f * static_cast<float>(size);
+    auto texel = [&](float ndc, float pad) {
+      return static_cast<int>(std::clamp(std::floor((ndc + 1.0f) * half + pad), 0.0f, static_cast<float>(size)));
+    };
+    TexelRect r{texel(x0, -1.0f), texel(y0, -1.0f), texel(x1, 2.0f), texel(y1, 2.0f)};
+    return r;
   }
 
   void DrawCaster(const Renderer* r, GpuMesh* g, const Matrix4x4& model) {
@@ -827,45 +914,51 @@ struct GlRenderBackend::Impl {
   }
 
   void ShadowPass(const CameraView& view, const Light& sun, float extent, int size, ViewState& vs) {
-    EnsureShadowMaps(size);
-    const Vector3 dir = sun.transform()->forward().normalized();
     const Camera* cam = view.camera;
+    ShadowView& sv = ShadowMapsOf(cam, size);
+    shadowSize = size;
+    const Vector3 dir = sun.transform()->forward().normalized();
     const Vector3 fwd = cam ? cam->transform()->forward() : Vector3::forward();
     Vector3 flat(fwd.x, 0, fwd.z);
     flat = flat.sqrMagnitude() > 1e-6f ? flat.normalized() : Vector3::forward();
     Vector3 centre = vs.camPos + flat * (extent * 0.5f);
     centre.y = 0;
-    // The centre moves in steps of 64 texels: shadow edges stay still while the
-    // camera moves, and the cached static map is redrawn only at each step.
-    const float step = 2.0f * extent / static_cast<float>(shadowSize) * 64.0f;
+    // The centre moves in steps of 64 texels, along the light too: shadow edges
+    // stay still while the camera moves, and the cached static map is redrawn
+    // only at each step.
+    const float step = 2.0f * extent / static_cast<float>(size) * 64.0f;
     const Vector3 up = std::fabs(dir.y) > 0.99f ? Vector3::forward() : Vector3::up();
     const Matrix4x4 lightView = Matrix4x4::LookAt(Vector3::zero() - dir * 400.0f, Vector3::zero(), up).inverse();
     const Vector3 lc = lightView.MultiplyPoint3x4(centre);
-    const Vector3 snapped(std::round(lc.x / step) * step, std::round(lc.y / step) * step, 0);
+    const Vector3 snapped(std::round(lc.x / step) * step, std::round(lc.y / step) * step,
+                          std::round(lc.z / step) * step);
     vs.lightViewProj = Matrix4x4::Ortho(snapped.x - extent, snapped.x + extent, snapped.y - extent,
-                                        snapped.y + extent, lc.z - 400.0f, lc.z + 400.0f) *
+                                        snapped.y + extent, snapped.z - 400.0f, snapped.z + 400.0f) *
                        lightView;
 
     // Sort this frame's casters into still and moving ones.
-    std::vector<std::pair<Renderer*, GpuMesh*>> still, moving;
-    std::vector<Matrix4x4> stillModels, movingModels;
+    std::vector<CasterItem>& still = stillCasters;
+    std::vector<CasterItem>& moving = movingCasters;
+    still.clear();
+    moving.clear();
     uint64_t signature = 1469598103934665603ull;
     const uint32_t mask = cam ? static_cast<uint32_t>(cam->cullingMask) : ~0u;
     ForEachRenderer([&](Renderer* r) {
-      if (!r->enabled || !r->castShadows || (r->kind() != RendererKind::Mesh && r->kind() != RendererKind::SkinnedMesh))
-        return;
+      const RendererKind kind = r->kind();
+      if (!r->enabled || !r->castShadows || (kind != RendererKind::Mesh && kind != RendererKind::SkinnedMesh)) return;
       GameObject* go = r->gameObject();
-      if (!go || !go->activeInHierarchy() || go->layer < 0 || go->layer > 31 || !((mask >> go->layer) & 1u)) return;
+      if (!go || go->layer < 0 || go->layer > 31 || !((mask >> go->layer) & 1u) || !go->activeInHierarchy()) return;
       GpuMesh* g = nullptr;
       Matrix4x4 model;
       const Mesh* mesh = nullptr;
       bool skinnedCaster = false;
-      if (auto* mr = dynamic_cast<MeshRenderer*>(r)) {
-        mesh = mr->mesh();
+      if (kind == RendererKind::Mesh) {
+        mesh = static_cast<MeshRenderer*>(r)->mesh();
         if (!mesh) return;
         g = MeshOf(mesh);
         model = r->transform()->localToWorldMatrix();
-      } else if (auto* sr = dynamic_cast<SkinnedMeshRenderer*>(r)) {
+      } else {
+        auto* sr = static_cast<SkinnedMeshRenderer*>(r);
         if (!sr->sharedMesh) return;
         mesh = sr->sharedMesh.get();
         g = SkinnedOf(sr);
@@ -881,12 +974,10 @@ struct GlRenderBackend::Impl {
       c.version = mesh->version();
       c.seen = frameCount;
       if (frameCount - c.changed >= kStillFrames) {
-        still.emplace_back(r, g);
-        stillModels.push_back(model);
+        still.push_back({r, g, model});
         signature = (signature ^ reinterpret_cast<uintptr_t>(r)) * 1099511628211ull;
       } else {
-        moving.emplace_back(r, g);
-        movingModels.push_back(model);
+        moving.push_back({r, g, model});
       }
     });
     if (frameCount % 120 == 0)
@@ -895,35 +986,46 @@ struct GlRenderBackend::Impl {
     glUseProgram(shadowProgram);
     boundProgram = shadowProgram;
     glUniformMatrix4fv(shadowLightViewProj, 1, GL_FALSE, vs.lightViewProj.m);
-    glViewport(0, 0, shadowSize, shadowSize);
+    glViewport(0, 0, size, size);
     glDisable(GL_SCISSOR_TEST);
     glDepthMask(GL_TRUE);
     glEnable(GL_DEPTH_TEST);
     glDisable(GL_BLEND);
     glEnable(GL_POLYGON_OFFSET_FILL);
     glPolygonOffset(1.5f, 2.0f);
-    auto draw = [&](const std::vector<std::pair<Renderer*, GpuMesh*>>& list, const std::vector<Matrix4x4>& models) {
-      for (std::size_t i = 0; i < list.size(); ++i)
-        if (!OutsideView(vs.lightViewProj, list[i].first->bounds())) DrawCaster(list[i].first, list[i].second, models[i]);
-    };
-    const bool sameLight = std::memcmp(staticLightViewProj.m, vs.lightViewProj.m, sizeof vs.lightViewProj.m) == 0;
-    if (!staticValid || !sameLight || signature != staticSignature) {
-      glBindFramebuffer(GL_FRAMEBUFFER, staticFbo);
+    const bool sameLight = std::memcmp(sv.staticLightViewProj.m, vs.lightViewProj.m, sizeof vs.lightViewProj.m) == 0;
+    if (!sv.staticValid || !sameLight || signature != sv.staticSignature) {
+      glBindFramebuffer(GL_FRAMEBUFFER, sv.staticFbo);
       glClear(GL_DEPTH_BUFFER_BIT);
-      draw(still, stillModels);
-      staticLightViewProj = vs.lightViewProj;
-      staticSignature = signature;
-      staticValid = true;
+      for (const CasterItem& i : still)
+        if (!OutsideView(vs.lightViewProj, i.renderer->bounds())) DrawCaster(i.renderer, i.mesh, i.model);
+      sv.staticLightViewProj = vs.lightViewProj;
+      sv.staticSignature = signature;
+      sv.staticValid = true;
+      sv.mapFromStatic = false;
     }
     if (moving.empty()) {
-      sampledShadowMap = staticMap;
+      sampledShadowMap = sv.staticMap;
     } else {
-      glBindFramebuffer(GL_READ_FRAMEBUFFER, staticFbo);
-      glBindFramebuffer(GL_DRAW_FRAMEBUFFER, shadowFbo);
-      glBlitFramebuffer(0, 0, shadowSize, shadowSize, 0, 0, shadowSize, shadowSize, GL_DEPTH_BUFFER_BIT, GL_NEAREST);
-      glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
-      draw(moving, movingModels);
-      sampledShadowMap = shadowMap;
+      // Back to the still casters alone: all of it after a redraw of the static
+      // map, else only where the last frame's moving casters were drawn.
+      TexelRect restore{0, 0, size, size};
+      if (sv.mapFromStatic) restore = sv.dirty;
+      if (!restore.empty()) {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, sv.staticFbo);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, sv.fbo);
+        glBlitFramebuffer(restore.x0, restore.y0, restore.x1, restore.y1, restore.x0, restore.y0, restore.x1,
+                          restore.y1, GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+      }
+      sv.mapFromStatic = true;
+      sv.dirty = TexelRect{};
+      glBindFramebuffer(GL_FRAMEBUFFER, sv.fbo);
+      for (const CasterItem& i : moving) {
+        if (OutsideView(vs.lightViewProj, i.renderer->bounds())) continue;
+        sv.dirty.Add(TexelsOf(*i.mesh, i.model, vs.lightViewProj, size));
+        DrawCaster(i.renderer, i.mesh, i.model);
+      }
+      sampledShadowMap = sv.map;
     }
     glDisable(GL_POLYGON_OFFSET_FILL);
     vs.shadowOn = true;
@@ -1144,6 +1246,8 @@ std::size_t GlRenderBackend::cachedCopies() const {
 void GlRenderBackend::BeginFrame(int width, int height) {
   Impl& m = *impl_;
   ++m.frameCount;
+  // Others may have drawn in the context since the last frame (a benchmark's floor).
+  m.boundProgram = 0;
   // A headless run draws only for screenshots, so the frame count says
   // nothing about how many scenes came and went in between.
   if (Engine::Exists() && Engine::Current().sceneLoadCount() != m.sceneLoads) {
