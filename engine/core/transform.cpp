@@ -1,6 +1,7 @@
 #include "engine/core/transform.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 #include "engine/core/engine.h"
@@ -16,10 +17,17 @@ Transform::Transform(const Transform& other)
 
 Transform::~Transform() = default;
 
+uint64_t Transform::NextWorldVersion() {
+  // Objects may be made on a load's worker thread while the main one runs.
+  static std::atomic<uint64_t> next{1};
+  return next.fetch_add(1, std::memory_order_relaxed);
+}
+
 void Transform::MarkDirty() {
   if (dirty_ && hasChanged) return;  // a dirty node's subtree is already dirty
   dirty_ = true;
   hasChanged = true;
+  worldVersion_ = NextWorldVersion();
   for (Transform* c : children_) c->MarkDirty();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -81,6 +82,10 @@ class Transform : public Component {
 
   // Set on every change of this transform or an ancestor; cleared by readers.
   bool hasChanged = true;
+  // Changes whenever the world pose may have changed since localToWorldMatrix()
+  // was last read, never to a value it had before: what is worked out from the
+  // pose (a renderer's world box, a collider's place) can be kept while it holds.
+  uint64_t worldVersion() const { return worldVersion_; }
 
   void Describe(Describer& d) override;
 
@@ -101,6 +106,8 @@ class Transform : public Component {
   mutable Matrix4x4 localToWorld_ = Matrix4x4::identity();
   mutable Quaternion worldRotation_ = Quaternion::identity();
   mutable bool dirty_ = true;
+  uint64_t worldVersion_ = NextWorldVersion();
+  static uint64_t NextWorldVersion();
 };
 
 }  // namespace ironshift

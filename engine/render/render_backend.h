@@ -81,6 +81,9 @@ class RenderBackend {
  public:
   virtual ~RenderBackend() = default;
   virtual std::string name() const = 0;
+  // False for a backend that draws nothing: it is handed no view's contents,
+  // and the frame skips working them out.
+  virtual bool drawsViews() const { return true; }
   virtual void BeginFrame(int width, int height) = 0;
   virtual void DrawView(const CameraView& view, std::span<const DrawItem> items) = 0;
   virtual void DrawOverlay(std::span<const OverlayQuad> quads) = 0;
@@ -89,10 +92,14 @@ class RenderBackend {
   virtual bool Screenshot(const std::string& path, std::string& error) = 0;
 };
 
-// The headless backend: draws nothing and counts what it was asked to draw.
+// The headless backend: draws nothing, and counts what it is asked to draw
+// when told to count (culling every renderer for every camera each frame
+// costs a headless run more than the rest of its frame).
 class NullRenderBackend : public RenderBackend {
  public:
   std::string name() const override { return "null"; }
+  bool drawsViews() const override { return countDraws; }
+  bool countDraws = false;
   void BeginFrame(int width, int height) override;
   void DrawView(const CameraView& view, std::span<const DrawItem> items) override;
   void DrawOverlay(std::span<const OverlayQuad> quads) override;

@@ -54,35 +54,44 @@ void RenderSystem::AddLayer(RenderLayer* layer) {
 void RenderSystem::RemoveLayer(RenderLayer* layer) { std::erase(layers_, layer); }
 
 std::vector<DrawItem> RenderSystem::Collect(const Camera& camera, const Matrix4x4& viewProjection, int* culled) {
+  return Collect(camera.cullingMask, camera.worldToCameraMatrix(), viewProjection, culled);
+}
+
+std::vector<DrawItem> RenderSystem::Collect(int32_t cullingMask, const Matrix4x4& view,
+                                            const Matrix4x4& viewProjection, int* culled) {
   std::vector<DrawItem> opaque, transparent;
-  const Matrix4x4 view = camera.worldToCameraMatrix();
+  const uint32_t mask = static_cast<uint32_t>(cullingMask);
   ForEachRenderer([&](Renderer* r) {
+    if (!r->enabled) return;
     GameObject* go = r->gameObject();
-    if (!r->enabled || !go || !go->activeInHierarchy()) return;
-    if (go->layer < 0 || go->layer > 31 || ((static_cast<uint32_t>(camera.cullingMask) >> go->layer) & 1u) == 0) return;
+    if (!go || go->layer < 0 || go->layer > 31 || ((mask >> go->layer) & 1u) == 0 || !go->activeInHierarchy()) return;
     const Bounds b = r->bounds();
     if (OutsideView(viewProjection, b)) {
       if (culled) ++*culled;
       return;
     }
     r->SetVisible(true);
+    const RendererKind kind = r->kind();
+    const Mesh* mesh = nullptr;
+    if (kind == RendererKind::Mesh) {
+      mesh = static_cast<const MeshRenderer*>(r)->mesh();
+      if (!mesh) return;
+    } else if (kind == RendererKind::SkinnedMesh) {
+      mesh = static_cast<const SkinnedMeshRenderer*>(r)->sharedMesh.get();
+      if (!mesh) return;
+    }
     DrawItem item;
     item.renderer = r;
-    item.kind = r->kind();
+    item.kind = kind;
     item.model = r->transform()->localToWorldMatrix();
     item.viewDepth = view.MultiplyPoint3x4(b.center).z;
-    const Mesh* mesh = nullptr;
-    if (auto* mr = ComponentCast<MeshRenderer>(r)) mesh = mr->mesh();
-    if (auto* sr = ComponentCast<SkinnedMeshRenderer>(r)) mesh = sr->sharedMesh.get();
+    item.mesh = mesh;
     const int parts = mesh ? std::max(1, mesh->subMeshCount()) : 1;
-    if ((item.kind == RendererKind::Mesh || item.kind == RendererKind::SkinnedMesh) && !mesh) return;
+    const std::size_t materials = r->sharedMaterials.size();
     for (int i = 0; i < parts; ++i) {
-      DrawItem part = item;
-      part.mesh = mesh;
-      part.submesh = i;
-      if (!r->sharedMaterials.empty())
-        part.material = r->sharedMaterials[std::min(static_cast<std::size_t>(i), r->sharedMaterials.size() - 1)].get();
-      (part.material && part.material->transparent() ? transparent : opaque).push_back(part);
+      item.submesh = i;
+      item.material = materials ? r->sharedMaterials[std::min(static_cast<std::size_t>(i), materials - 1)].get() : nullptr;
+      (item.material && item.material->transparent() ? transparent : opaque).push_back(item);
     }
   });
   auto queue = [](const DrawItem& d) { return d.material ? d.material->renderQueue : Material::kGeometryQueue; };
@@ -98,6 +107,39 @@ std::vector<DrawItem> RenderSystem::Collect(const Camera& camera, const Matrix4x
   return opaque;
 }
 
+namespace {
+// The render system whose last frame's visibility is still to be worked out.
+const RenderSystem* gPendingVisibility = nullptr;
+}  // namespace
+
+bool Renderer::isVisible() const {
+  if (gPendingVisibility) gPendingVisibility->ResolveVisibility();
+  return isVisible_;
+}
+
+RenderSystem::~RenderSystem() {
+  if (gPendingVisibility == this) gPendingVisibility = nullptr;
+}
+
+void RenderSystem::ResolveVisibility() const {
+  if (!visibilityPending_) return;
+  visibilityPending_ = false;
+  if (gPendingVisibility == this) gPendingVisibility = nullptr;
+  ForEachRenderer([](Renderer* r) { r->SetVisible(false); });
+  for (ViewRecord& record : views_)
+    record.items = Collect(record.cullingMask, record.view.view, record.view.projection * record.view.view, &culled_);
+}
+
+const std::vector<RenderSystem::ViewRecord>& RenderSystem::lastViews() const {
+  ResolveVisibility();
+  return views_;
+}
+
+int RenderSystem::culledLastFrame() const {
+  ResolveVisibility();
+  return culled_;
+}
+
 void RenderSystem::OnInput() {
   const double now = Now();
   if (frameStart_ >= 0) times_.frame = now - frameStart_;
@@ -109,9 +151,12 @@ void RenderSystem::OnRender() {
   if (frameStart_ >= 0) times_.update = drawStart_ - frameStart_;
   for (RenderLayer* layer : layers_) layer->BeginRender();
   backend_->BeginFrame(Screen::width, Screen::height);
-  ForEachRenderer([](Renderer* r) { r->SetVisible(false); });
+  const bool draws = backend_->drawsViews();
+  if (draws) ForEachRenderer([](Renderer* r) { r->SetVisible(false); });
   views_.clear();
   culled_ = 0;
+  visibilityPending_ = !draws;
+  gPendingVisibility = draws ? (gPendingVisibility == this ? nullptr : gPendingVisibility) : this;
   for (Camera* camera : Camera::allCameras()) {
     // A texture drawn by this backend a moment ago keeps its picture.
     if (camera->targetTexture && camera->renderInterval > 1 && camera->lastRenderedBy == backend_.get() &&
@@ -129,8 +174,11 @@ void RenderSystem::OnRender() {
     record.view.clearFlags = camera->clearFlags;
     record.view.backgroundColor = camera->backgroundColor;
     record.view.shadows = camera->renderShadows;
-    record.items = Collect(*camera, record.view.projection * record.view.view, &culled_);
-    backend_->DrawView(record.view, record.items);
+    record.cullingMask = camera->cullingMask;
+    if (draws) {
+      record.items = Collect(record.cullingMask, record.view.view, record.view.projection * record.view.view, &culled_);
+      backend_->DrawView(record.view, record.items);
+    }
     views_.push_back(std::move(record));
   }
   for (RenderLayer* layer : layers_) layer->DrawOverlay(*backend_);

@@ -57,23 +57,34 @@ class RenderSystem : public EngineSystem {
 
   bool Screenshot(const std::string& path, std::string& error) { return backend_->Screenshot(path, error); }
 
+  ~RenderSystem() override;
+
   // The last frame's views and what each drew, for tests and the debug overlay.
   struct ViewRecord {
     CameraView view;
+    int32_t cullingMask = -1;
     std::vector<DrawItem> items;
   };
-  const std::vector<ViewRecord>& lastViews() const { return views_; }
-  int culledLastFrame() const { return culled_; }
+  const std::vector<ViewRecord>& lastViews() const;
+  int culledLastFrame() const;
 
   // Collects what camera would draw, in order: opaque front to back, then
   // transparent back to front.
   static std::vector<DrawItem> Collect(const Camera& camera, const Matrix4x4& viewProjection, int* culled);
+  // The same from a view's matrices and layers.
+  static std::vector<DrawItem> Collect(int32_t cullingMask, const Matrix4x4& view, const Matrix4x4& viewProjection,
+                                       int* culled);
+
+  // A frame drawn by a backend that draws nothing leaves its views' contents
+  // and the renderers' visibility to be worked out when first asked for.
+  void ResolveVisibility() const;
 
  private:
   std::unique_ptr<RenderBackend> backend_;
   std::vector<RenderLayer*> layers_;
-  std::vector<ViewRecord> views_;
-  int culled_ = 0;
+  mutable std::vector<ViewRecord> views_;
+  mutable int culled_ = 0;
+  mutable bool visibilityPending_ = false;
   FrameTimes times_;
   double frameStart_ = -1, drawStart_ = 0;
 };

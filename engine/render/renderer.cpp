@@ -8,11 +8,6 @@
 namespace ironshift {
 namespace {
 
-Registry<Renderer>& Renderers() {
-  static Registry<Renderer> registry;
-  return registry;
-}
-
 Bounds TransformBounds(const Matrix4x4& m, const Bounds& local) {
   const Vector3 lo = local.min(), hi = local.max();
   Bounds out(m.MultiplyPoint3x4(lo), Vector3());
@@ -23,9 +18,23 @@ Bounds TransformBounds(const Matrix4x4& m, const Bounds& local) {
 
 }  // namespace
 
-void ForEachRenderer(const std::function<void(Renderer*)>& visit) { Renderers().ForEach(visit); }
+Registry<Renderer>& AllRenderers() {
+  static Registry<Renderer> registry;
+  return registry;
+}
 
-Renderer::Renderer() { Renderers().Add(this); }
+const Bounds& CachedBounds::Get(const Transform& t, const void* from, const Bounds& box) {
+  const Matrix4x4& m = t.localToWorldMatrix();
+  if (version == t.worldVersion() && source == from && local.center == box.center && local.extents == box.extents)
+    return world;
+  version = t.worldVersion();
+  source = from;
+  local = box;
+  world = TransformBounds(m, box);
+  return world;
+}
+
+Renderer::Renderer() { AllRenderers().Add(this); }
 
 // A copy shares the materials it was made with and makes its own copies only
 // when asked, like the original.
@@ -36,7 +45,7 @@ Renderer::Renderer(const Renderer& other)
       castShadows(other.castShadows),
       receiveShadows(other.receiveShadows),
       sharedMaterials(other.sharedMaterials) {
-  Renderers().Add(this);
+  AllRenderers().Add(this);
 }
 
 void Renderer::SetSharedMaterial(std::shared_ptr<Material> m) {
@@ -67,7 +76,7 @@ const std::vector<std::shared_ptr<Material>>& Renderer::materials() {
 void Renderer::Describe(Describer& d) {
   Component::Describe(d);
   d.Field("enabled", enabled);
-  d.Property<bool>("isVisible", [this] { return isVisible_; });
+  d.Property<bool>("isVisible", [this] { return isVisible(); });
   d.Property<std::shared_ptr<Material>>("sharedMaterial", [this] { return sharedMaterial(); },
                                         [this](std::shared_ptr<Material> m) { SetSharedMaterial(std::move(m)); });
   d.Field("sharedMaterials", sharedMaterials);
@@ -89,19 +98,22 @@ void MeshFilter::Describe(Describer& d) {
 }
 
 const Mesh* MeshRenderer::mesh() const {
-  const MeshFilter* f = GetComponent<MeshFilter>();
+  const MeshFilter* f = filter_.filter.get();
+  if (!f) {
+    f = GetComponent<MeshFilter>();
+    filter_.filter = const_cast<MeshFilter*>(f);
+  }
   return f ? f->sharedMesh.get() : nullptr;
 }
 
 Bounds MeshRenderer::bounds() const {
   const Mesh* m = mesh();
-  const Bounds local = m ? m->bounds : Bounds();
-  return TransformBounds(transform()->localToWorldMatrix(), local);
+  return bounds_.Get(*transform(), m, m ? m->bounds : Bounds());
 }
 
 Bounds SkinnedMeshRenderer::bounds() const {
   const Transform* root = rootBone ? rootBone.get() : transform();
-  return TransformBounds(root->localToWorldMatrix(), localBounds);
+  return bounds_.Get(*root, root, localBounds);
 }
 
 std::vector<Matrix4x4> SkinnedMeshRenderer::BoneMatrices() const {

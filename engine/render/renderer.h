@@ -11,6 +11,7 @@
 #include "engine/math/color.h"
 #include "engine/render/material.h"
 #include "engine/render/mesh.h"
+#include "engine/render/registry.h"
 #include "engine/render/text_anchor.h"
 
 namespace ironshift {
@@ -35,8 +36,9 @@ class Renderer : public Component {
   virtual RendererKind kind() const = 0;
   // World-space box around what is drawn.
   virtual Bounds bounds() const = 0;
-  // Seen by some camera in the last rendered frame.
-  bool isVisible() const { return isVisible_; }
+  // Seen by some camera in the last rendered frame (worked out when first
+  // asked after a frame that drew nothing).
+  bool isVisible() const;
 
   std::shared_ptr<Material> sharedMaterial() const { return sharedMaterials.empty() ? nullptr : sharedMaterials[0]; }
   void SetSharedMaterial(std::shared_ptr<Material> m);
@@ -55,6 +57,21 @@ class Renderer : public Component {
   void MakeOwnMaterials();
   bool ownMaterials_ = false;
   bool isVisible_ = false;
+};
+
+// A world box kept while what it was worked out from holds: the pose's
+// version, the mesh and its local box. A copy starts empty.
+struct CachedBounds {
+  CachedBounds() = default;
+  CachedBounds(const CachedBounds&) {}
+  CachedBounds& operator=(const CachedBounds&) { return *this; }
+  // The world box of `local` under t's pose, worked out again only when one of them changed.
+  const Bounds& Get(const Transform& t, const void* source, const Bounds& local);
+
+ private:
+  uint64_t version = 0;
+  const void* source = nullptr;
+  Bounds local, world;
 };
 
 // Holds the mesh its object's renderer draws.
@@ -76,6 +93,17 @@ class MeshRenderer : public Renderer {
   RendererKind kind() const override { return RendererKind::Mesh; }
   Bounds bounds() const override;
   const Mesh* mesh() const;
+
+ private:
+  // The filter beside it, found once; a copy finds its own.
+  struct FilterLink {
+    FilterLink() = default;
+    FilterLink(const FilterLink&) {}
+    FilterLink& operator=(const FilterLink&) { return *this; }
+    Ref<MeshFilter> filter;
+  };
+  mutable FilterLink filter_;
+  mutable CachedBounds bounds_;
 };
 
 // A mesh deformed by bones.
@@ -94,6 +122,9 @@ class SkinnedMeshRenderer : public Renderer {
   std::vector<Matrix4x4> BoneMatrices() const;
 
   void Describe(Describer& d) override;
+
+ private:
+  mutable CachedBounds bounds_;
 };
 
 // A strip through points, with width and colour blended from start to end.
@@ -144,7 +175,12 @@ class TextMesh : public Renderer {
   void Describe(Describer& d) override;
 };
 
+// Every renderer made so far that is still alive.
+Registry<Renderer>& AllRenderers();
 // Walks every renderer made so far that is still alive.
-void ForEachRenderer(const std::function<void(Renderer*)>& visit);
+template <class F>
+void ForEachRenderer(F&& visit) {
+  AllRenderers().ForEach(visit);
+}
 
 }  // namespace ironshift

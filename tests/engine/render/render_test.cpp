@@ -137,6 +137,7 @@ TEST_F(RenderTest, MaterialInstanceIsPrivateToItsRenderer) {
 
 TEST_F(RenderTest, RenderSystemCullsAndCountsThroughTheNullBackend) {
   RenderSystem& rs = RenderSystem::Install(engine);
+  static_cast<NullRenderBackend&>(rs.backend()).countDraws = true;
   Camera* cam = MakeCamera("Cam", true);
   auto target = RenderTexture::Create("Minimap", 128, 128);
   Camera* mapCam = MakeCamera("MapCam", false);
@@ -175,6 +176,39 @@ TEST_F(RenderTest, RenderSystemCullsAndCountsThroughTheNullBackend) {
   std::string error;
   EXPECT_FALSE(rs.Screenshot("/tmp/x.png", error));
   EXPECT_NE(error.find("no renderer in this build"), std::string::npos);
+}
+
+// A headless frame culls nothing until someone asks what was seen; then the
+// answer is the one a counting frame gives, and it follows the renderers.
+TEST_F(RenderTest, AHeadlessFrameWorksOutVisibilityWhenAsked) {
+  RenderSystem& rs = RenderSystem::Install(engine);
+  Camera* cam = MakeCamera("Cam", true);
+  cam->transform()->SetPosition({0, 0, 0});
+  auto cube = Mesh::CreateCube();
+  GameObject* go = GameObject::Create("Box");
+  go->AddComponent<MeshFilter>()->sharedMesh = cube;
+  auto* box = go->AddComponent<MeshRenderer>();
+  const auto& nb = static_cast<NullRenderBackend&>(rs.backend());
+
+  go->transform()->SetPosition({0, 0, 5});
+  engine.Frame();
+  EXPECT_EQ(nb.lastFrame.drawItems, 0);  // nothing handed over, nothing culled
+  EXPECT_TRUE(box->isVisible());
+  ASSERT_EQ(rs.lastViews().size(), 1u);
+  EXPECT_EQ(rs.lastViews()[0].items.size(), 1u);
+
+  go->transform()->SetPosition({0, 0, -5});
+  engine.Frame();
+  EXPECT_EQ(rs.culledLastFrame(), 1);
+  EXPECT_FALSE(box->isVisible());
+  EXPECT_TRUE(rs.lastViews()[0].items.empty());
+  // The world box follows a change of scale under the same position.
+  go->transform()->SetPosition({0, 0, 5});
+  engine.Frame();
+  EXPECT_TRUE(box->isVisible());
+  EXPECT_NEAR(box->bounds().size().x, 1.0f, 1e-5f);
+  go->transform()->SetLocalScale({4, 1, 1});
+  EXPECT_NEAR(box->bounds().size().x, 4.0f, 1e-5f);
 }
 
 TEST(TextureTest, PixelsClampAndSetPixelsChecksTheCount) {
