@@ -25,8 +25,9 @@ double FrameSeconds(GamePlayRig& rig, int frames) {
 }
 
 // Soldiers from the spawner's own templates, on the navigation mesh in a ring
-// 20 to 60 m round the robot, each told to chase it from wherever it is and
-// never to stop short of it (so the crowd keeps chasing as the robot walks).
+// 25 to 70 m round the robot, each told to chase it from wherever it is, at a
+// walk, so the crowd keeps chasing through the measured frames (spread out
+// over the streets as soldiers come in play, not piled on the robot).
 int SpawnChasers(GamePlayRig& rig, int count) {
   EnemySpawnManager* spawner = EnemySpawnManager::instance.get();
   GameObject* player = rig.player();
@@ -39,18 +40,17 @@ int SpawnChasers(GamePlayRig& rig, int count) {
   };
   int made = 0;
   for (int tries = 0; made < count && tries < count * 20; ++tries) {
-    const float angle = next() * 2.0f * Mathf::PI, distance = 20.0f + 40.0f * next();
+    const float angle = next() * 2.0f * Mathf::PI, distance = 25.0f + 45.0f * next();
     NavMeshHit hit;
     const Vector3 p = centre + Vector3(std::cos(angle) * distance, 0.0f, std::sin(angle) * distance);
     if (!NavMesh::SamplePosition(p, hit, 4.0f)) continue;
     GameObject* original = spawner->enemies[static_cast<std::size_t>(made) % spawner->enemies.size()].get();
     GameObject* soldier = Instantiate(original, hit.position, Quaternion::identity());
-    if (Patrol* patrol = soldier->GetComponent<Patrol>()) {
+    if (Patrol* patrol = soldier->GetComponentInChildren<Patrol>()) {
       patrol->StartChaseDistance = 1000.0f;
       patrol->LoseDistance = 1000.0f;
       patrol->AttackRange = 1.0f;
-      // Slower than the robot walks, so the crowd trails it rather than swarms it.
-      patrol->ChaseSpeed = 3.0f;
+      patrol->ChaseSpeed = 1.5f;
     }
     ++made;
   }
