@@ -149,36 +149,82 @@ GameObject* GameObject::Find(std::string_view nameOrPath) {
 }
 
 namespace {
-// The position of an object in hierarchy order: scene, then sibling indices.
-std::vector<int> HierarchyKey(const GameObject* go) {
-  std::vector<int> key;
-  for (const Transform* t = go->transform(); t; t = t->parent()) key.push_back(t->GetSiblingIndex());
-  Engine& engine = Engine::Current();
-  key.push_back(go->scene() == &engine.activeScene() ? 0 : 1);
-  std::reverse(key.begin(), key.end());
-  return key;
+// Positions of objects in hierarchy order: scene, then sibling indices. A
+// scene's roots can be many (spawned soldiers and shots sit there), so the
+// places of the roots of the objects asked about come from one walk of each
+// scene's root list, not from a search of the list for every object.
+class HierarchyOrder {
+ public:
+  explicit HierarchyOrder(const std::vector<GameObject*>& objects) {
+    for (const GameObject* go : objects) rootIndex_.emplace(go->transform()->root(), 0);
+    std::vector<const Scene*> walked;
+    for (const GameObject* go : objects) {
+      const Scene* scene = go->scene();
+      if (!scene || std::find(walked.begin(), walked.end(), scene) != walked.end()) continue;
+      walked.push_back(scene);
+      const std::vector<Transform*>& roots = scene->roots();
+      for (std::size_t i = 0; i < roots.size(); ++i)
+        if (auto it = rootIndex_.find(roots[i]); it != rootIndex_.end()) it->second = static_cast<int>(i);
+    }
+  }
+
+  // Appends the object's key to `out`: scene, root place, then sibling indices down to it.
+  void AppendKey(const GameObject* go, std::vector<int>& out) const {
+    const std::size_t first = out.size();
+    for (const Transform* t = go->transform(); t; t = t->parent())
+      out.push_back(t->parent() ? t->GetSiblingIndex() : rootIndex_.at(t));
+    out.push_back(go->scene() == &Engine::Current().activeScene() ? 0 : 1);
+    std::reverse(out.begin() + static_cast<std::ptrdiff_t>(first), out.end());
+  }
+
+ private:
+  std::unordered_map<const Transform*, int> rootIndex_;
+};
+
+std::vector<GameObject*> ActiveTagged(std::string_view tag) {
+  std::vector<GameObject*> tagged = Engine::Current().TaggedObjects(tag);
+  std::erase_if(tagged, [](const GameObject* go) { return !go->activeInHierarchy(); });
+  return tagged;
 }
 }  // namespace
 
 std::vector<GameObject*> GameObject::FindGameObjectsWithTag(std::string_view tag) {
-  std::vector<GameObject*> tagged = Engine::Current().TaggedObjects(tag);
-  std::vector<std::pair<std::vector<int>, GameObject*>> active;
-  for (GameObject* go : tagged)
-    if (go->activeInHierarchy()) active.emplace_back(HierarchyKey(go), go);
-  std::sort(active.begin(), active.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<GameObject*> tagged = ActiveTagged(tag);
+  if (tagged.size() < 2) return tagged;
+  // Every key in one buffer, the objects sorted by them.
+  const HierarchyOrder order(tagged);
+  std::vector<int> keys;
+  std::vector<std::size_t> starts;
+  starts.reserve(tagged.size() + 1);
+  for (GameObject* go : tagged) {
+    starts.push_back(keys.size());
+    order.AppendKey(go, keys);
+  }
+  starts.push_back(keys.size());
+  std::vector<std::size_t> byKey(tagged.size());
+  for (std::size_t i = 0; i < byKey.size(); ++i) byKey[i] = i;
+  auto begin = [&](std::size_t i) { return keys.begin() + static_cast<std::ptrdiff_t>(starts[i]); };
+  auto before = [&](std::size_t a, std::size_t b) {
+    return std::lexicographical_compare(begin(a), begin(a + 1), begin(b), begin(b + 1));
+  };
+  // The tag list mostly keeps hierarchy order already (objects made in order).
+  if (!std::is_sorted(byKey.begin(), byKey.end(), before)) std::sort(byKey.begin(), byKey.end(), before);
   std::vector<GameObject*> out;
-  out.reserve(active.size());
-  for (auto& [key, go] : active) out.push_back(go);
+  out.reserve(tagged.size());
+  for (std::size_t i : byKey) out.push_back(tagged[i]);
   return out;
 }
 
 GameObject* GameObject::FindWithTag(std::string_view tag) {
+  std::vector<GameObject*> tagged = ActiveTagged(tag);
+  if (tagged.size() < 2) return tagged.empty() ? nullptr : tagged.front();
+  const HierarchyOrder order(tagged);
   GameObject* best = nullptr;
-  std::vector<int> bestKey;
-  for (GameObject* go : Engine::Current().TaggedObjects(tag)) {
-    if (!go->activeInHierarchy()) continue;
-    std::vector<int> key = HierarchyKey(go);
-    if (!best || key < bestKey) best = go, bestKey = std::move(key);
+  std::vector<int> bestKey, key;
+  for (GameObject* go : tagged) {
+    key.clear();
+    order.AppendKey(go, key);
+    if (!best || key < bestKey) best = go, bestKey.swap(key);
   }
   return best;
 }

@@ -60,6 +60,31 @@ struct NavigationSystem::Query {
     out = {r[0], r[1], r[2]};
     return true;
   }
+
+  // Where a path to `to` ends: the mesh point nearest it, or for a target off
+  // the mesh the one nearest it pulled inside the mesh's box, searched in
+  // widening steps. A crowd chasing one target asks the same many times a
+  // frame; the last answer is kept, as it holds while the mesh does.
+  bool PathEnd(const Vector3& to, const Bounds& meshBounds, dtPolyRef& ref, Vector3& out) {
+    if (!(endValid && to.x == endTo.x && to.y == endTo.y && to.z == endTo.z)) {
+      endValid = true;
+      endTo = to;
+      endFound = Nearest(to, kNearExtents, endRef, endPoint);
+      if (!endFound) {
+        const Vector3 inside = meshBounds.ClosestPoint(to);
+        for (float reach : {5.0f, 25.0f, 125.0f, 625.0f}) {
+          const float ext[3] = {reach, std::max(reach, kFarExtents[1]), reach};
+          if ((endFound = Nearest(inside, ext, endRef, endPoint))) break;
+        }
+      }
+    }
+    ref = endRef;
+    out = endPoint;
+    return endFound;
+  }
+  bool endValid = false, endFound = false;
+  Vector3 endTo, endPoint;
+  dtPolyRef endRef = 0;
 };
 
 void NavMeshBuildSettings::Describe(Describer& d) {
@@ -484,17 +509,8 @@ bool NavMesh::CalculatePath(const Vector3& from, const Vector3& to, std::vector<
   dtPolyRef startRef = 0, endRef = 0;
   Vector3 start, end;
   if (!n->query_->Nearest(from, kNearExtents, startRef, start)) return false;
-  if (!n->query_->Nearest(to, kNearExtents, endRef, end)) {
-    // Off the mesh: head for the mesh point nearest the target, searched from
-    // the target pulled inside the mesh's box in widening steps.
-    Vector3 inside = n->data_->bounds.ClosestPoint(to);
-    bool found = false;
-    for (float reach : {5.0f, 25.0f, 125.0f, 625.0f}) {
-      const float ext[3] = {reach, std::max(reach, kFarExtents[1]), reach};
-      if ((found = n->query_->Nearest(inside, ext, endRef, end))) break;
-    }
-    if (!found) return false;
-  }
+  // Off the mesh: head for the mesh point nearest the target.
+  if (!n->query_->PathEnd(to, n->data_->bounds, endRef, end)) return false;
   dtPolyRef polys[kMaxPathPolys];
   int count = 0;
   float s[3] = {start.x, start.y, start.z}, e[3] = {end.x, end.y, end.z};

@@ -73,6 +73,7 @@ struct PhysicsWorld::Impl {
     bool builtConvex = false;
     Vector3 builtScale{1, 1, 1};
     Matrix4x4 lastMatrix;
+    uint64_t lastVersion = 0;  // the transform's world version when lastMatrix was read
     bool inWorld = false;
     Transform* lastParent = nullptr;
     int layer = 0;
@@ -87,6 +88,7 @@ struct PhysicsWorld::Impl {
     bool compoundDirty = true;
     bool inWorld = false;
     Matrix4x4 lastMatrix;
+    uint64_t lastVersion = 0;
     int depth = 0;
     int layer = 0;
     int32_t childLayers = 0;
@@ -144,6 +146,8 @@ struct PhysicsWorld::Impl {
     broadphase.getOverlappingPairCache()->setOverlapFilterCallback(&filter);
     // Gravity and drag are applied by the world itself, to the letter of the rule.
     world.setGravity(btVector3(0, 0, 0));
+    // Only awake objects' boxes are refreshed in a step; the sync refreshes the rest when they move.
+    world.setForceUpdateAllAabbs(false);
   }
 
   ~Impl() {
@@ -200,6 +204,24 @@ struct PhysicsWorld::Impl {
   }
   bool ColliderMatches(const ColliderRec& r, int32_t mask, bool triggers) const {
     return r.live && (mask & (1 << r.layer)) != 0 && (triggers || !r.trigger);
+  }
+
+  // What a record keeps of its transform's pose: the matrix, and the version
+  // under which it was read.
+  static void Record(const Transform* t, Matrix4x4& matrix, uint64_t& version) {
+    matrix = t->localToWorldMatrix();
+    version = t->worldVersion();
+  }
+  // Whether the pose differs from the one recorded, recording the new one. An
+  // unchanged version means nothing touched the transform (most colliders of
+  // a city, most frames); otherwise the matrix says whether the pose moved.
+  static bool PoseChanged(const Transform* t, Matrix4x4& matrix, uint64_t& version) {
+    if (t->worldVersion() == version) return false;
+    const Matrix4x4& m = t->localToWorldMatrix();
+    version = t->worldVersion();
+    if (m == matrix) return false;
+    matrix = m;
+    return true;
   }
 
   // ---- shapes ---------------------------------------------------------------
@@ -325,10 +347,14 @@ struct PhysicsWorld::Impl {
       r.object->setActivationState(DISABLE_DEACTIVATION);
     } else {
       r.object->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT);
+      // Asleep to the step's box refresh, which would otherwise redo every
+      // static collider of the city each step: the sync refreshes the box of
+      // one that moved. Asleep or not, a static object meets what is awake.
+      r.object->setActivationState(ISLAND_SLEEPING);
     }
     world.addCollisionObject(r.object.get());
     r.inWorld = true;
-    r.lastMatrix = r.collider->transform()->localToWorldMatrix();
+    Record(r.collider->transform(), r.lastMatrix, r.lastVersion);
   }
 
   void RemoveOwnObject(ColliderRec& r) {
@@ -423,7 +449,7 @@ struct PhysicsWorld::Impl {
       BuildShape(r, !b.rb->isKinematic());
       r.childIndex = static_cast<int32_t>(i);
       compound->addChildShape(ChildLocalPose(r, b), r.shape.get());
-      r.lastMatrix = r.collider->transform()->localToWorldMatrix();
+      Record(r.collider->transform(), r.lastMatrix, r.lastVersion);
       b.childLayers |= 1 << r.layer;
     }
     b.compound = std::move(compound);
@@ -470,9 +496,7 @@ struct PhysicsWorld::Impl {
         if (r.owner >= 0) bodies[static_cast<std::size_t>(r.owner)].compoundDirty = true;
       }
       if (!r.object) continue;
-      const Matrix4x4& m = t->localToWorldMatrix();
-      if (m == r.lastMatrix) continue;
-      r.lastMatrix = m;
+      if (!PoseChanged(t, r.lastMatrix, r.lastVersion)) continue;
       if (!NearlyEqual(AbsScale(t->lossyScale()), r.builtScale, 1e-5f)) {
         RemoveOwnObject(r);
         AddOwnObject(static_cast<int32_t>(i));
@@ -493,9 +517,7 @@ struct PhysicsWorld::Impl {
         // Children that moved against the body, or were scaled.
         for (int32_t c : b.children) {
           ColliderRec& r = colliders[static_cast<std::size_t>(c)];
-          const Matrix4x4& m = r.collider->transform()->localToWorldMatrix();
-          if (m == r.lastMatrix) continue;
-          r.lastMatrix = m;
+          if (!PoseChanged(r.collider->transform(), r.lastMatrix, r.lastVersion)) continue;
           if (!NearlyEqual(AbsScale(r.collider->transform()->lossyScale()), r.builtScale, 1e-5f)) {
             b.compoundDirty = true;
             break;
@@ -506,9 +528,7 @@ struct PhysicsWorld::Impl {
       }
       if (b.compoundDirty) RebuildCompound(b);
       Transform* t = b.rb->transform();
-      const Matrix4x4& m = t->localToWorldMatrix();
-      if (m == b.lastMatrix) continue;
-      b.lastMatrix = m;
+      if (!PoseChanged(t, b.lastMatrix, b.lastVersion)) continue;
       btTransform pose = Pose(t->position(), t->rotation());
       btRigidBody* body = b.body.get();
       if (b.rb->isKinematic()) {
@@ -588,7 +608,7 @@ struct PhysicsWorld::Impl {
       const btTransform& pose = b.body->getWorldTransform();
       Transform* t = rb->transform();
       t->SetPositionAndRotation(FromBt(pose.getOrigin()), FromBt(pose.getRotation()));
-      b.lastMatrix = t->localToWorldMatrix();
+      Record(t, b.lastMatrix, b.lastVersion);
     }
     CollectContacts();
     Flush();
@@ -1142,7 +1162,7 @@ void PhysicsWorld::AddBody(Rigidbody* rb) {
   btTransform pose = Pose(t->position(), t->rotation());
   b.body->setWorldTransform(pose);
   b.body->setInterpolationWorldTransform(pose);
-  b.lastMatrix = t->localToWorldMatrix();
+  Impl::Record(t, b.lastMatrix, b.lastVersion);
   rb->slot_.value = slot;
   ++impl_->liveBodies;
   impl_->bodyOrderDirty = true;
@@ -1229,7 +1249,7 @@ void PhysicsWorld::TeleportBody(Rigidbody* rb, const Vector3& p, const Quaternio
   if (b.inWorld) impl_->world.updateSingleAabb(b.body.get());
   if (!rb->isKinematic()) b.body->activate(true);
   rb->transform()->SetPositionAndRotation(p, q);
-  b.lastMatrix = rb->transform()->localToWorldMatrix();
+  Impl::Record(rb->transform(), b.lastMatrix, b.lastVersion);
 }
 void PhysicsWorld::GetBodyPose(const Rigidbody* rb, Vector3& p, Quaternion& q) const {
   const btTransform& pose = impl_->bodies[static_cast<std::size_t>(rb->slot_.value)].body->getWorldTransform();

@@ -55,6 +55,25 @@ void UiSystem::Layout() {
   canvases_ = Canvas::rootCanvases();
   elements_.clear();
   for (Canvas* c : canvases_) LayoutCanvas(c);
+  elementsCurrent_ = true;
+}
+
+void UiSystem::Place() {
+  canvases_ = Canvas::rootCanvases();
+  elements_.clear();
+  elementsCurrent_ = false;
+  for (Canvas* c : canvases_) {
+    c->Refresh();
+    if (auto* root = c->rectTransform()) PlaceUnder(root);
+  }
+}
+
+void UiSystem::PlaceUnder(Transform* t) {
+  GameObject* go = t->gameObject();
+  if (!go->activeInHierarchy()) return;
+  if (auto* rt = ComponentCast<RectTransform>(t)) rt->SyncLocalPosition();
+  if (auto* grid = go->GetComponent<GridLayoutGroup>(); grid && grid->enabled()) grid->SetLayout();
+  for (Transform* child : t->children()) PlaceUnder(child);
 }
 
 void UiSystem::LayoutCanvas(Canvas* canvas) {
@@ -116,6 +135,7 @@ void UiSystem::Visit(Transform* t, GroupState state, Canvas* canvas, const Matri
 }
 
 std::vector<Graphic*> UiSystem::RaycastAll(Vector2 screenPoint) {
+  if (!elementsCurrent_) Layout();
   std::vector<Graphic*> hits;
   for (auto it = elements_.rbegin(); it != elements_.rend(); ++it) {
     if (!it->graphic->raycastTarget || !it->blocks) continue;
@@ -127,6 +147,7 @@ std::vector<Graphic*> UiSystem::RaycastAll(Vector2 screenPoint) {
 }
 
 Graphic* UiSystem::Raycast(Vector2 screenPoint) {
+  if (!elementsCurrent_) Layout();
   for (auto it = elements_.rbegin(); it != elements_.rend(); ++it) {
     if (!it->graphic->raycastTarget || !it->blocks) continue;
     const Vector2 canvasPoint = it->canvas->ScreenToCanvas(screenPoint);
@@ -216,9 +237,14 @@ void UiSystem::Rehold(int id, Pointer& p) {
 void UiSystem::DispatchPointers() {
   if (!input_) return;
   if (Input::GetKeyDown(KeyCode::F3)) frameReadout = !frameReadout;
+  constexpr int kMouse = -1;
+  const bool mouseActive = input_->MouseButton(0, 1) || input_->MouseButton(0, 0) || input_->MouseButton(0, 2);
+  if (!mouseActive && input_->touches().empty()) {
+    Place();
+    return;
+  }
   Layout();
   const Vector2 mouse = input_->mousePosition();
-  constexpr int kMouse = -1;
   if (input_->MouseButton(0, 1)) Press(kMouse, mouse);
   else if (input_->MouseButton(0, 0)) Drag(kMouse, mouse, input_->mouseDelta());
   else if (input_->MouseButton(0, 2)) Release(kMouse, mouse, input_->mouseDelta(), false);

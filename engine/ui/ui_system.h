@@ -82,6 +82,11 @@ class UiSystem : public EngineSystem, public RenderLayer {
 
   void LayoutCanvas(Canvas* canvas);
   void Visit(Transform* t, GroupState inherited, Canvas* canvas, const Matrix4x4& rootInverse, Vector2 rootMin);
+  // What Layout does to the rectangles (canvas sizes, grids, anchored places)
+  // without gathering what pointers can hit: the input stage's pass when no
+  // pointer is down or moving, since the render stage lays the UI out anyway.
+  void Place();
+  void PlaceUnder(Transform* t);
   void Press(int id, Vector2 position);
   void Drag(int id, Vector2 position, Vector2 delta);
   void Release(int id, Vector2 position, Vector2 delta, bool canceled);
@@ -92,6 +97,8 @@ class UiSystem : public EngineSystem, public RenderLayer {
 
   std::vector<Canvas*> canvases_;
   std::vector<Element> elements_;
+  // False after Place: the hit list is gathered again before it is used.
+  bool elementsCurrent_ = false;
   std::vector<UiDrawCommand> drawList_;
   std::vector<OverlayQuad> quads_;
   std::unordered_map<int, Pointer> pointers_;
