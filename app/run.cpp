@@ -17,6 +17,7 @@
 #include "engine/core/log.h"
 #include "engine/core/random.h"
 #include "engine/input/input.h"
+#include "engine/nav/nav_mesh.h"
 #include "engine/packages/analytics.h"
 #include "engine/packages/application.h"
 #include "engine/audio/audio_system.h"
@@ -82,6 +83,7 @@ bool OpenDataDirectory(const Options& o) {
   if (!Log::OpenFile(dir)) Log::ErrorF("cannot write the log in '", dir, "'; it goes to standard error only");
   SettingsStore::Open(dir);
   Analytics::SetDirectory(dir);
+  NavMesh::SetCacheDirectory(dir + "/cache");
   return true;
 }
 

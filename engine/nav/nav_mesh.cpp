@@ -10,7 +10,10 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <mutex>
 #include <thread>
 
 #include "engine/core/game_object.h"
@@ -340,7 +343,9 @@ struct TileBaker {
 
 }  // namespace
 
-std::shared_ptr<NavMeshData> NavMesh::Build(const NavMeshSourceGeometry& g, const NavMeshBuildSettings& s) {
+namespace {
+
+std::shared_ptr<NavMeshData> BakeMesh(const NavMeshSourceGeometry& g, const NavMeshBuildSettings& s) {
   if (g.triangles.empty()) {
     Log::Info("navigation: nothing to bake (no static collider)");
     return nullptr;
@@ -450,6 +455,280 @@ std::shared_ptr<NavMeshData> NavMesh::Build(const NavMeshSourceGeometry& g, cons
     Log::Info("navigation: the bake found no walkable ground");
     return nullptr;
   }
+  return data;
+}
+
+// ---- the baked mesh kept on disk ----------------------------------------------
+//
+// A bake of the city takes most of the game's start-up; its result is kept in
+// the cache directory under a key made of everything the bake reads (the
+// source geometry and the bake settings) and the version of this file's
+// layout and of Detour's tile data. A file whose key, contents or checksum do
+// not match is never used: the mesh is baked again and the file written anew.
+
+std::mutex gCacheMutex;
+std::string gCacheDirectory;
+
+constexpr char kCacheMagic[8] = {'I', 'S', 'N', 'A', 'V', 'M', 'S', 'H'};
+// Raised with every change to the bake or to this layout.
+constexpr uint32_t kCacheFormat = 1;
+constexpr int kCacheFilesKept = 4;
+
+// Two independent 64-bit lanes over the bytes given.
+struct Hash128 {
+  uint64_t a = 0x9E3779B97F4A7C15ull, b = 0xC2B2AE3D27D4EB4Full;
+
+  static uint64_t Mix(uint64_t x) {
+    x ^= x >> 33;
+    x *= 0xFF51AFD7ED558CCDull;
+    x ^= x >> 33;
+    x *= 0xC4CEB9FE1A85EC53ull;
+    x ^= x >> 33;
+    return x;
+  }
+  void Add(const void* data, std::size_t size) {
+    const auto* p = static_cast<const unsigned char*>(data);
+    std::size_t n = size;
+    for (; n >= 8; p += 8, n -= 8) {
+      uint64_t w;
+      std::memcpy(&w, p, 8);
+      a = Mix(a ^ w) + 0x632BE59BD9B4E019ull;
+      b = Mix(b + w) ^ 0x8CB92BA72F3D8DD7ull;
+    }
+    uint64_t tail = 0;
+    std::memcpy(&tail, p, n);
+    a = Mix(a ^ tail ^ (static_cast<uint64_t>(size) << 3));
+    b = Mix(b + tail + static_cast<uint64_t>(size));
+  }
+  template <class T>
+  void AddVector(const std::vector<T>& v) {
+    const uint64_t count = v.size();
+    Add(&count, sizeof count);
+    Add(v.data(), v.size() * sizeof(T));
+  }
+  bool operator==(const Hash128& o) const { return a == o.a && b == o.b; }
+};
+
+// What a cached file must match, field for field: the bake's inputs.
+struct CacheKey {
+  char magic[8];
+  uint32_t format;
+  uint32_t detourVersion;
+  float agentRadius, agentHeight, agentSlope, agentClimb, voxelSize, voxelHeight;
+  int32_t tileSize;
+  uint64_t vertexFloats, triangleIndices, walkableFlags;
+  float boundsMin[3], boundsMax[3];
+  uint64_t geometryA, geometryB;
+};
+
+CacheKey KeyOf(const NavMeshSourceGeometry& g, const NavMeshBuildSettings& s) {
+  CacheKey k;
+  std::memset(&k, 0, sizeof k);
+  std::memcpy(k.magic, kCacheMagic, sizeof k.magic);
+  k.format = kCacheFormat;
+  k.detourVersion = DT_NAVMESH_VERSION;
+  k.agentRadius = s.agentRadius;
+  k.agentHeight = s.agentHeight;
+  k.agentSlope = s.agentSlope;
+  k.agentClimb = s.agentClimb;
+  k.voxelSize = s.voxelSize;
+  k.voxelHeight = s.voxelHeight;
+  k.tileSize = s.tileSize;
+  k.vertexFloats = g.vertices.size();
+  k.triangleIndices = g.triangles.size();
+  k.walkableFlags = g.walkable.size();
+  const Vector3 lo = g.bounds.min(), hi = g.bounds.max();
+  const float los[3] = {lo.x, lo.y, lo.z}, his[3] = {hi.x, hi.y, hi.z};
+  std::memcpy(k.boundsMin, los, sizeof los);
+  std::memcpy(k.boundsMax, his, sizeof his);
+  Hash128 h;
+  h.AddVector(g.vertices);
+  h.AddVector(g.triangles);
+  h.AddVector(g.walkable);
+  k.geometryA = h.a;
+  k.geometryB = h.b;
+  return k;
+}
+
+std::string CacheFileOf(const std::string& directory, const CacheKey& key) {
+  Hash128 h;
+  h.Add(&key, sizeof key);
+  char name[64];
+  std::snprintf(name, sizeof name, "navmesh-%016llx%016llx.bin", static_cast<unsigned long long>(h.a),
+                static_cast<unsigned long long>(h.b));
+  return (std::filesystem::path(directory) / name).string();
+}
+
+struct MeshHeader {
+  float orig[3], tileWidth, tileHeight;
+  int32_t maxTiles, maxPolys, tiles;
+  float boundsMin[3], boundsMax[3];
+};
+struct TileHeader {
+  int32_t x, y, size;
+};
+
+class Reader {
+ public:
+  explicit Reader(const std::vector<char>& bytes) : bytes_(bytes) {}
+  bool Read(void* to, std::size_t n) {
+    if (n > bytes_.size() - at_) return false;
+    std::memcpy(to, bytes_.data() + at_, n);
+    at_ += n;
+    return true;
+  }
+  std::size_t at() const { return at_; }
+
+ private:
+  const std::vector<char>& bytes_;
+  std::size_t at_ = 0;
+};
+
+// The mesh from a cached file, or null (with the reason) when the file is not
+// there, is for other inputs or is damaged.
+std::shared_ptr<NavMeshData> ReadCache(const std::string& file, const CacheKey& key, std::string& why) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return nullptr;
+  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  why = "damaged";
+  Hash128 sum;
+  if (bytes.size() < sizeof(CacheKey) + sizeof(MeshHeader) + sizeof sum) return nullptr;
+  const std::size_t body = bytes.size() - sizeof sum;
+  Hash128 stored;
+  std::memcpy(&stored.a, bytes.data() + body, sizeof stored.a);
+  std::memcpy(&stored.b, bytes.data() + body + sizeof stored.a, sizeof stored.b);
+  sum.Add(bytes.data(), body);
+  if (!(sum == stored)) return nullptr;
+  bytes.resize(body);
+  Reader r(bytes);
+  CacheKey found;
+  MeshHeader mh;
+  if (!r.Read(&found, sizeof found) || std::memcmp(&found, &key, sizeof key) != 0) {
+    why = "made from other geometry or settings";
+    return nullptr;
+  }
+  if (!r.Read(&mh, sizeof mh) || mh.tiles <= 0 || mh.maxTiles <= 0 || mh.tiles > mh.maxTiles) return nullptr;
+  auto data = std::make_shared<NavMeshData>();
+  data->mesh.reset(dtAllocNavMesh());
+  dtNavMeshParams params;
+  std::memset(&params, 0, sizeof(params));
+  rcVcopy(params.orig, mh.orig);
+  params.tileWidth = mh.tileWidth;
+  params.tileHeight = mh.tileHeight;
+  params.maxTiles = mh.maxTiles;
+  params.maxPolys = mh.maxPolys;
+  if (!data->mesh || dtStatusFailed(data->mesh->init(&params))) return nullptr;
+  for (int i = 0; i < mh.tiles; ++i) {
+    TileHeader th;
+    if (!r.Read(&th, sizeof th) || th.size <= 0 || static_cast<std::size_t>(th.size) > bytes.size() - r.at())
+      return nullptr;
+    auto* tile = static_cast<unsigned char*>(dtAlloc(th.size, DT_ALLOC_PERM));
+    if (!tile || !r.Read(tile, static_cast<std::size_t>(th.size)) ||
+        dtStatusFailed(data->mesh->addTile(tile, th.size, DT_TILE_FREE_DATA, 0, nullptr))) {
+      dtFree(tile);
+      return nullptr;
+    }
+    ++data->tiles;
+  }
+  if (r.at() != bytes.size()) return nullptr;
+  data->bounds.SetMinMax(Vector3(mh.boundsMin[0], mh.boundsMin[1], mh.boundsMin[2]),
+                         Vector3(mh.boundsMax[0], mh.boundsMax[1], mh.boundsMax[2]));
+  return data;
+}
+
+// Writes the mesh beside a temporary name and moves it in place, so a reader
+// never sees half a file; keeps the few most recent meshes.
+void WriteCache(const std::string& directory, const std::string& file, const CacheKey& key, const NavMeshData& data) {
+  namespace fs = std::filesystem;
+  const dtNavMesh& mesh = *data.mesh;
+  std::vector<char> bytes;
+  auto put = [&bytes](const void* p, std::size_t n) {
+    bytes.insert(bytes.end(), static_cast<const char*>(p), static_cast<const char*>(p) + n);
+  };
+  MeshHeader mh;
+  std::memset(&mh, 0, sizeof mh);
+  const dtNavMeshParams* params = mesh.getParams();
+  rcVcopy(mh.orig, params->orig);
+  mh.tileWidth = params->tileWidth;
+  mh.tileHeight = params->tileHeight;
+  mh.maxTiles = params->maxTiles;
+  mh.maxPolys = params->maxPolys;
+  const Vector3 lo = data.bounds.min(), hi = data.bounds.max();
+  const float los[3] = {lo.x, lo.y, lo.z}, his[3] = {hi.x, hi.y, hi.z};
+  std::memcpy(mh.boundsMin, los, sizeof los);
+  std::memcpy(mh.boundsMax, his, sizeof his);
+  for (int i = 0; i < mesh.getMaxTiles(); ++i) {
+    const dtMeshTile* tile = mesh.getTile(i);
+    if (tile && tile->header && tile->dataSize > 0) ++mh.tiles;
+  }
+  put(&key, sizeof key);
+  put(&mh, sizeof mh);
+  // In the order the bake added them, so a read gives every tile the same place and reference.
+  for (int i = 0; i < mesh.getMaxTiles(); ++i) {
+    const dtMeshTile* tile = mesh.getTile(i);
+    if (!tile || !tile->header || tile->dataSize <= 0) continue;
+    const TileHeader th{tile->header->x, tile->header->y, tile->dataSize};
+    put(&th, sizeof th);
+    put(tile->data, static_cast<std::size_t>(tile->dataSize));
+  }
+  Hash128 sum;
+  sum.Add(bytes.data(), bytes.size());
+  put(&sum.a, sizeof sum.a);
+  put(&sum.b, sizeof sum.b);
+
+  std::error_code error;
+  fs::create_directories(directory, error);
+  const std::string temporary = file + ".part";
+  {
+    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out.flush()) {
+      Log::ErrorF("navigation: cannot write the cached mesh ", temporary);
+      fs::remove(temporary, error);
+      return;
+    }
+  }
+  fs::rename(temporary, file, error);
+  if (error) {
+    Log::ErrorF("navigation: cannot write the cached mesh ", file, ": ", error.message());
+    fs::remove(temporary, error);
+    return;
+  }
+  std::vector<std::pair<fs::file_time_type, fs::path>> kept;
+  for (const fs::directory_entry& e : fs::directory_iterator(directory, error)) {
+    const std::string name = e.path().filename().string();
+    if (name.rfind("navmesh-", 0) == 0 && e.path().extension() == ".bin" && e.path().string() != file)
+      kept.emplace_back(e.last_write_time(error), e.path());
+  }
+  std::sort(kept.begin(), kept.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+  for (std::size_t i = static_cast<std::size_t>(kCacheFilesKept - 1); i < kept.size(); ++i) fs::remove(kept[i].second, error);
+}
+
+}  // namespace
+
+void NavMesh::SetCacheDirectory(const std::string& directory) {
+  std::lock_guard lock(gCacheMutex);
+  gCacheDirectory = directory;
+}
+
+std::string NavMesh::cacheDirectory() {
+  std::lock_guard lock(gCacheMutex);
+  return gCacheDirectory;
+}
+
+std::shared_ptr<NavMeshData> NavMesh::Build(const NavMeshSourceGeometry& g, const NavMeshBuildSettings& s) {
+  const std::string directory = cacheDirectory();
+  if (directory.empty() || g.triangles.empty()) return BakeMesh(g, s);
+  const CacheKey key = KeyOf(g, s);
+  const std::string file = CacheFileOf(directory, key);
+  std::string why;
+  if (std::shared_ptr<NavMeshData> cached = ReadCache(file, key, why)) {
+    Log::InfoF("navigation: mesh of ", cached->tiles, " tiles read from ", file);
+    return cached;
+  }
+  if (!why.empty()) Log::InfoF("navigation: the cached mesh ", file, " is ", why, "; baking it again");
+  std::shared_ptr<NavMeshData> data = BakeMesh(g, s);
+  if (data) WriteCache(directory, file, key, *data);
   return data;
 }
 

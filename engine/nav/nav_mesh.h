@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/core/component.h"
@@ -56,7 +57,12 @@ class NavMesh {
   // Main thread: the geometry of every enabled collider of the scene's active objects.
   static NavMeshSourceGeometry CollectSources(Scene& scene, const NavMeshBuildSettings& settings);
   // Any thread: the bake. Null (with a log line) when nothing walkable came out.
+  // With a cache directory set, a mesh baked before from the same geometry
+  // and settings is read from there instead, and a new bake is kept there.
   static std::shared_ptr<NavMeshData> Build(const NavMeshSourceGeometry& geometry, const NavMeshBuildSettings& settings);
+  // Where baked meshes are kept (empty: nowhere, every load bakes).
+  static void SetCacheDirectory(const std::string& directory);
+  static std::string cacheDirectory();
   // Main thread: makes the mesh the running engine's navigation mesh.
   static void Install(std::shared_ptr<NavMeshData> data);
   // Collects, builds and installs at once (tests and plain loads).

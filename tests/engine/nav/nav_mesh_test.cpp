@@ -4,10 +4,13 @@
 
 #include <chrono>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "engine/core/engine.h"
 #include "engine/core/game_object.h"
+#include "engine/core/log.h"
 #include "engine/core/scene.h"
 #include "engine/physics/collider.h"
 
@@ -140,6 +143,73 @@ TEST_F(NavTest, UnreachablePointsAreApproachedAsNearAsTheMeshAllows) {
   // The yard ends at x = 20, less the agent's radius.
   EXPECT_GT(p.x, 18.5f);
   EXPECT_NEAR(p.z, 10.0f, 0.5f);
+}
+
+// A baked mesh is kept on disk under everything the bake read: the same yard
+// baked again reads it back and walks the same; a damaged file is never used
+// but baked over; a changed yard never takes the kept mesh.
+TEST_F(NavTest, BakedMeshesAreKeptOnDiskAndReadOnlyForTheirOwnInputs) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::path(::testing::TempDir()) / "ironshift-navcache";
+  fs::remove_all(dir);
+  NavMesh::SetCacheDirectory(dir.string());
+  struct Reset {
+    fs::path dir;
+    ~Reset() {
+      NavMesh::SetCacheDirectory("");
+      fs::remove_all(dir);
+    }
+  } reset{dir};
+  auto files = [&] {
+    std::vector<fs::path> found;
+    for (const auto& e : fs::directory_iterator(dir)) found.push_back(e.path());
+    return found;
+  };
+  auto path = [] {
+    std::vector<Vector3> corners;
+    EXPECT_TRUE(NavMesh::CalculatePath({-10, 0, -10}, {-10, 0, 10}, corners));
+    return corners;
+  };
+  auto bake = [&](const char* expected) {
+    Log::ClearRecent();
+    EXPECT_TRUE(NavMesh::Bake(engine.activeScene()));
+    EXPECT_EQ(Log::RecentContains("read from"), std::string(expected) == "read") << expected;
+    if (std::string(expected) == "damaged") EXPECT_TRUE(Log::RecentContains("is damaged; baking it again"));
+  };
+
+  Yard();
+  ASSERT_EQ(files().size(), 1u);
+  const fs::path kept = files()[0];
+  const std::vector<Vector3> baked = path();
+  bake("read");
+  EXPECT_EQ(path(), baked);
+
+  // One byte changed, then half the file gone.
+  const auto size = fs::file_size(kept);
+  for (int damage = 0; damage < 2; ++damage) {
+    if (damage == 0) {
+      std::fstream f(kept, std::ios::in | std::ios::out | std::ios::binary);
+      f.seekg(static_cast<std::streamoff>(size / 2));
+      const char was = static_cast<char>(f.get());
+      f.seekp(static_cast<std::streamoff>(size / 2));
+      f.put(static_cast<char>(was ^ 0x55));
+    } else {
+      fs::resize_file(kept, size / 2);
+    }
+    bake("damaged");
+    EXPECT_EQ(path(), baked);
+    EXPECT_EQ(fs::file_size(kept), size);
+    bake("read");
+  }
+
+  // The wall's gap moves to the other end: a new bake, a second file.
+  for (GameObject* go : engine.activeScene().rootGameObjects())
+    if (go->name == "Wall") go->transform()->SetPosition({4, 1.5f, 0});
+  bake("baked");
+  EXPECT_EQ(files().size(), 2u);
+  float nearestX = 100;
+  for (const Vector3& c : path()) nearestX = std::min(nearestX, c.x);
+  EXPECT_LT(nearestX, -12.0f);
 }
 
 TEST_F(NavTest, BakesOnTheWorkerOfAnAsyncLoad) {
