@@ -805,16 +805,50 @@ struct GlRenderBackend::Impl {
   struct TexelRect {
     int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     bool empty() const { return x0 >= x1 || y0 >= y1; }
+    bool Touches(const TexelRect& o) const { return x0 <= o.x1 && o.x0 <= x1 && y0 <= o.y1 && o.y0 <= y1; }
     void Add(const TexelRect& o) {
-      if (o.empty()) return;
-      if (empty()) {
-        *this = o;
-        return;
-      }
       x0 = std::min(x0, o.x0);
       y0 = std::min(y0, o.y0);
       x1 = std::max(x1, o.x1);
       y1 = std::max(y1, o.y1);
+    }
+  };
+  // Where the moving casters were drawn: a few rectangles, each the box of the
+  // casters that overlap in it (the robot's parts make one, each soldier or car
+  // across the city another), so mending the map copies little of it.
+  struct TexelRects {
+    static constexpr std::size_t kMost = 24;
+    std::vector<TexelRect> rects;
+    void Add(TexelRect r) {
+      if (r.empty()) return;
+      for (std::size_t i = 0; i < rects.size();) {
+        if (rects[i].Touches(r)) {
+          r.Add(rects[i]);
+          rects[i] = rects.back();
+          rects.pop_back();
+          i = 0;
+        } else {
+          ++i;
+        }
+      }
+      rects.push_back(r);
+      // Past the most, the two that grow least when joined become one.
+      while (rects.size() > kMost) {
+        std::size_t a = 0, b = 1;
+        long best = -1;
+        for (std::size_t i = 0; i < rects.size(); ++i)
+          for (std::size_t j = i + 1; j < rects.size(); ++j) {
+            TexelRect u = rects[i];
+            u.Add(rects[j]);
+            const long growth = static_cast<long>(u.x1 - u.x0) * (u.y1 - u.y0);
+            if (best < 0 || growth < best) best = growth, a = i, b = j;
+          }
+        TexelRect joined = rects[a];
+        joined.Add(rects[b]);
+        rects.erase(rects.begin() + static_cast<std::ptrdiff_t>(b));
+        rects.erase(rects.begin() + static_cast<std::ptrdiff_t>(a));
+        Add(joined);
+      }
     }
   };
 
@@ -831,7 +865,7 @@ struct GlRenderBackend::Impl {
     // The sampled map equals the static one outside `dirty`, where the last
     // frame's moving casters were drawn.
     bool mapFromStatic = false;
-    TexelRect dirty;
+    TexelRects dirty;
     int lastUsed = 0;
   };
   std::unordered_map<const Camera*, ShadowView> shadowViews;
@@ -1009,16 +1043,16 @@ struct GlRenderBackend::Impl {
     } else {
       // Back to the still casters alone: all of it after a redraw of the static
       // map, else only where the last frame's moving casters were drawn.
-      TexelRect restore{0, 0, size, size};
-      if (sv.mapFromStatic) restore = sv.dirty;
+      std::vector<TexelRect> restore{TexelRect{0, 0, size, size}};
+      if (sv.mapFromStatic) restore = sv.dirty.rects;
       if (!restore.empty()) {
         glBindFramebuffer(GL_READ_FRAMEBUFFER, sv.staticFbo);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, sv.fbo);
-        glBlitFramebuffer(restore.x0, restore.y0, restore.x1, restore.y1, restore.x0, restore.y0, restore.x1,
-                          restore.y1, GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+        for (const TexelRect& r : restore)
+          glBlitFramebuffer(r.x0, r.y0, r.x1, r.y1, r.x0, r.y0, r.x1, r.y1, GL_DEPTH_BUFFER_BIT, GL_NEAREST);
       }
       sv.mapFromStatic = true;
-      sv.dirty = TexelRect{};
+      sv.dirty.rects.clear();
       glBindFramebuffer(GL_FRAMEBUFFER, sv.fbo);
       for (const CasterItem& i : moving) {
         if (OutsideView(vs.lightViewProj, i.renderer->bounds())) continue;
