@@ -1,6 +1,8 @@
 #include "content/assets/music.h"
 
 #include <cmath>
+#include <functional>
+#include <thread>
 #include <vector>
 
 #include "content/assets/synth.h"
@@ -174,6 +176,15 @@ Samples MixStereo(std::initializer_list<Stem> stems, std::size_t frames) {
   return out;
 }
 
+// Independent stems drawn at once, each on its own thread and in its own
+// order, so every stem's samples are the ones one thread would make.
+void InParallel(std::initializer_list<std::function<void()>> parts) {
+  std::vector<std::thread> others;
+  for (auto p = parts.begin() + 1; p < parts.end(); ++p) others.emplace_back(*p);
+  (*parts.begin())();
+  for (std::thread& t : others) t.join();
+}
+
 struct Note {
   int bar;
   float at;      // in eighths from the bar's start
@@ -195,30 +206,8 @@ std::vector<float> GameplayMusic(uint64_t seed) {
                                                   {57, 60, 64}, {53, 57, 60}, {55, 59, 62}, {56, 59, 64}};
   const float bassLine[8] = {0, 0, 12, 0, 0, 12, 0, 7};
   const int arpLine[8] = {0, 1, 2, 1, 0, 1, 2, 1};
-  for (int b = 0; b < bars; ++b) {
-    const float t0 = bar * static_cast<float>(b);
-    const uint64_t s = seed + static_cast<uint64_t>(b) * 101u;
-    // Kick on one and three, pushed on the off-beat every other bar; snare on two and four.
-    for (int e : {0, 4}) Kick(drums, t0 + eighth * static_cast<float>(e), 0.9f);
-    if (b % 2 == 1) Kick(drums, t0 + eighth * 3, 0.6f);
-    if (b == 3 || b == 7) Kick(drums, t0 + eighth * 6.5f, 0.5f);
-    for (int e : {2, 6}) Snare(drums, t0 + eighth * static_cast<float>(e), 0.55f, s + static_cast<uint64_t>(e));
-    for (int e = 0; e < 8; ++e)
-      Hat(hats, t0 + eighth * static_cast<float>(e), e % 2 ? 0.18f : 0.28f, e == 7, s + 10u + static_cast<uint64_t>(e));
-    if (b == 7)
-      for (int k = 0; k < 4; ++k)
-        Snare(drums, t0 + eighth * 6 + eighth * 0.5f * static_cast<float>(k), 0.25f + 0.08f * static_cast<float>(k),
-              s + 30u + static_cast<uint64_t>(k));
-    if (b == 0) Crash(hats, t0, 0.25f, s + 40u);
-
-    for (int e = 0; e < 8; ++e)
-      Bass(bass, t0 + eighth * static_cast<float>(e), eighth * 0.85f, roots[b] + bassLine[e], 0.5f);
-    Pad(pad, t0, bar, chords[static_cast<std::size_t>(b)], 0.07f, 1300.0f);
-    std::vector<float> tones(chords[static_cast<std::size_t>(b)]);
-    for (int e = 0; e < 8; ++e)
-      Pluck(arp, t0 + eighth * static_cast<float>(e), tones[static_cast<std::size_t>(arpLine[e])] + 12.0f, 0.16f);
-  }
-
+  auto barStart = [&](int b) { return bar * static_cast<float>(b); };
+  auto barSeed = [&](int b) { return seed + static_cast<uint64_t>(b) * 101u; };
   const Note melody[] = {
       {0, 0, 1, 76}, {0, 1, 1, 76}, {0, 2, 1, 74}, {0, 3, 1, 72}, {0, 4, 2, 74}, {0, 6, 2, 76},
       {1, 0, 2, 72}, {1, 2, 2, 69}, {1, 4, 1, 72}, {1, 5, 1, 74}, {1, 6, 2, 72},
@@ -229,10 +218,57 @@ std::vector<float> GameplayMusic(uint64_t seed) {
       {6, 0, 2, 71}, {6, 2, 2, 74}, {6, 4, 2, 79}, {6, 6, 1, 77}, {6, 7, 1, 76},
       {7, 0, 4, 76}, {7, 4, 2, 68}, {7, 6, 2, 71},
   };
-  for (const Note& n : melody)
-    Lead(lead, bar * static_cast<float>(n.bar) + eighth * n.at, eighth * n.length * 0.92f, n.note, 0.2f);
-  const Samples leadEcho = Echo(lead.samples, eighth * 1.5f, 0.35f, 3);
-  const Samples arpEcho = Echo(arp.samples, beat * 0.75f, 0.3f, 2);
+  Samples leadEcho, arpEcho;
+
+  InParallel({
+      [&] {
+        for (int b = 0; b < bars; ++b) {
+          const float t0 = barStart(b);
+          const uint64_t s = barSeed(b);
+          // Kick on one and three, pushed on the off-beat every other bar; snare on two and four.
+          for (int e : {0, 4}) Kick(drums, t0 + eighth * static_cast<float>(e), 0.9f);
+          if (b % 2 == 1) Kick(drums, t0 + eighth * 3, 0.6f);
+          if (b == 3 || b == 7) Kick(drums, t0 + eighth * 6.5f, 0.5f);
+          for (int e : {2, 6}) Snare(drums, t0 + eighth * static_cast<float>(e), 0.55f, s + static_cast<uint64_t>(e));
+          if (b == 7)
+            for (int k = 0; k < 4; ++k)
+              Snare(drums, t0 + eighth * 6 + eighth * 0.5f * static_cast<float>(k),
+                    0.25f + 0.08f * static_cast<float>(k), s + 30u + static_cast<uint64_t>(k));
+        }
+      },
+      [&] {
+        for (int b = 0; b < bars; ++b) {
+          const float t0 = barStart(b);
+          const uint64_t s = barSeed(b);
+          for (int e = 0; e < 8; ++e)
+            Hat(hats, t0 + eighth * static_cast<float>(e), e % 2 ? 0.18f : 0.28f, e == 7,
+                s + 10u + static_cast<uint64_t>(e));
+          if (b == 0) Crash(hats, t0, 0.25f, s + 40u);
+        }
+      },
+      [&] {
+        for (int b = 0; b < bars; ++b)
+          for (int e = 0; e < 8; ++e)
+            Bass(bass, barStart(b) + eighth * static_cast<float>(e), eighth * 0.85f, roots[b] + bassLine[e], 0.5f);
+      },
+      [&] {
+        for (int b = 0; b < bars; ++b) Pad(pad, barStart(b), bar, chords[static_cast<std::size_t>(b)], 0.07f, 1300.0f);
+      },
+      [&] {
+        for (int b = 0; b < bars; ++b) {
+          std::vector<float> tones(chords[static_cast<std::size_t>(b)]);
+          for (int e = 0; e < 8; ++e)
+            Pluck(arp, barStart(b) + eighth * static_cast<float>(e), tones[static_cast<std::size_t>(arpLine[e])] + 12.0f,
+                  0.16f);
+        }
+        arpEcho = Echo(arp.samples, beat * 0.75f, 0.3f, 2);
+      },
+      [&] {
+        for (const Note& n : melody)
+          Lead(lead, bar * static_cast<float>(n.bar) + eighth * n.at, eighth * n.length * 0.92f, n.note, 0.2f);
+        leadEcho = Echo(lead.samples, eighth * 1.5f, 0.35f, 3);
+      },
+  });
 
   return MixStereo({{&drums.samples, 1.0f, 1.0f},
                     {&hats.samples, 0.8f, 1.0f, 0.004f},

@@ -670,7 +670,8 @@ const std::vector<std::string>& SoundLibraryNames() {
 
 std::shared_ptr<AudioClip> MakeSound(std::string_view name, uint64_t seed) {
   for (const Recipe& r : Recipes())
-    if (name == r.name) return AudioClip::Create(std::string(name), r.channels, kRate, r.make(seed));
+    if (name == r.name)
+      return AudioClip::CreateInBackground(std::string(name), r.channels, kRate, [&r, seed] { return r.make(seed); });
   return nullptr;
 }
 

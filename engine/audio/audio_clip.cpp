@@ -1,9 +1,15 @@
 #include "engine/audio/audio_clip.h"
 
+#include <algorithm>
 #include <cmath>
+#include <condition_variable>
+#include <deque>
 #include <mutex>
 #include <stdexcept>
+#include <thread>
 #include <unordered_map>
+
+#include "engine/core/log.h"
 
 namespace ironshift {
 namespace {
@@ -33,6 +39,118 @@ std::shared_ptr<AudioClip> FindLive(std::string_view name) {
 }
 
 }  // namespace
+
+// The background making of one clip: queued, then being made (by a worker
+// or by a reader that would not wait for the queue), then done.
+struct ClipWork {
+  std::mutex lock;
+  std::condition_variable done;
+  enum class State { Queued, Making, Done } state = State::Queued;
+  std::function<std::vector<float>()> make;
+  AudioClip* clip = nullptr;
+
+  // Runs the work if nobody has begun it; true when this call did.
+  bool RunIfQueued() {
+    std::function<std::vector<float>()> job;
+    {
+      std::lock_guard guard(lock);
+      if (state != State::Queued) return false;
+      state = State::Making;
+      job = std::move(make);
+    }
+    std::vector<float> samples = job();
+    AudioClip& c = *clip;
+    if (samples.size() % static_cast<std::size_t>(c.channels_) != 0 ||
+        samples.size() / static_cast<std::size_t>(c.channels_) > static_cast<std::size_t>(INT32_MAX)) {
+      Log::ErrorF("audio clip '", c.name_, "': ", samples.size(), " samples is not a whole number of ",
+                  c.channels_, "-channel frames; it stays silent");
+      samples.clear();
+    }
+    for (float& s : samples)
+      if (!std::isfinite(s)) s = 0.0f;
+    {
+      std::lock_guard guard(lock);
+      c.frames_ = static_cast<int>(samples.size() / static_cast<std::size_t>(c.channels_));
+      c.data_ = std::move(samples);
+      state = State::Done;
+      c.ready_.store(true, std::memory_order_release);
+    }
+    done.notify_all();
+    return true;
+  }
+};
+
+namespace {
+
+// A few workers making clips in the background, for the life of the process.
+class ClipWorkers {
+ public:
+  static ClipWorkers& Get() {
+    static ClipWorkers workers;
+    return workers;
+  }
+  void Add(std::shared_ptr<ClipWork> work, std::shared_ptr<AudioClip> keep) {
+    {
+      std::lock_guard guard(lock_);
+      queue_.push_back({std::move(work), std::move(keep)});
+    }
+    wake_.notify_one();
+  }
+  ~ClipWorkers() {
+    {
+      std::lock_guard guard(lock_);
+      stop_ = true;
+    }
+    wake_.notify_all();
+    for (std::thread& t : threads_) t.join();
+  }
+
+ private:
+  ClipWorkers() {
+    const unsigned cores = std::max(2u, std::thread::hardware_concurrency());
+    for (unsigned i = 0; i < std::min(4u, cores - 1); ++i) threads_.emplace_back([this] { Run(); });
+  }
+  void Run() {
+    for (;;) {
+      std::pair<std::shared_ptr<ClipWork>, std::shared_ptr<AudioClip>> next;
+      {
+        std::unique_lock guard(lock_);
+        wake_.wait(guard, [this] { return stop_ || !queue_.empty(); });
+        // At exit the work nobody waited for is left undone.
+        if (stop_) return;
+        next = std::move(queue_.front());
+        queue_.pop_front();
+      }
+      next.first->RunIfQueued();
+    }
+  }
+  std::mutex lock_;
+  std::condition_variable wake_;
+  std::deque<std::pair<std::shared_ptr<ClipWork>, std::shared_ptr<AudioClip>>> queue_;
+  std::vector<std::thread> threads_;
+  bool stop_ = false;
+};
+
+}  // namespace
+
+void AudioClip::Finish() const {
+  const std::shared_ptr<ClipWork> work = work_;
+  if (!work || work->RunIfQueued()) return;
+  std::unique_lock guard(work->lock);
+  work->done.wait(guard, [&] { return work->state == ClipWork::State::Done; });
+}
+
+std::shared_ptr<AudioClip> AudioClip::CreateInBackground(std::string name, int channels, int frequency,
+                                                         std::function<std::vector<float>()> make) {
+  std::shared_ptr<AudioClip> clip = Create(std::move(name), channels, frequency, {});
+  auto work = std::make_shared<ClipWork>();
+  work->make = std::move(make);
+  work->clip = clip.get();
+  clip->work_ = work;
+  clip->ready_.store(false, std::memory_order_release);
+  ClipWorkers::Get().Add(std::move(work), clip);
+  return clip;
+}
 
 std::shared_ptr<AudioClip> AudioClip::Create(std::string name, int channels, int frequency,
                                              std::vector<float> samples) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -23,6 +24,15 @@ class AudioClip {
   // seconds of sound from a function of the time in seconds and the channel.
   static std::shared_ptr<AudioClip> Synthesize(std::string name, float seconds, int channels, int frequency,
                                                const std::function<float(float time, int channel)>& sample);
+  // A clip whose samples `make` works out on a worker thread, begun now, so
+  // many sounds are made at once and beside the rest of a scene's build. Its
+  // length, samples and data wait for the work when first read (a reader
+  // whose clip is still queued makes it itself). `make` must be safe to run on
+  // another thread. Throws as Create does on a bad channel count or
+  // frequency; a sample count that is not a whole number of frames is logged
+  // and leaves the clip silent.
+  static std::shared_ptr<AudioClip> CreateInBackground(std::string name, int channels, int frequency,
+                                                       std::function<std::vector<float>()> make);
   // The most recently made live clip of that name; when there is none, what
   // the library finder makes of the name (null without one).
   static std::shared_ptr<AudioClip> Find(std::string_view name);
@@ -34,18 +44,38 @@ class AudioClip {
   int channels() const { return channels_; }
   int frequency() const { return frequency_; }
   // Frames, as sources count time.
-  int samples() const { return frames_; }
-  float length() const { return static_cast<float>(frames_) / static_cast<float>(frequency_); }
-  const std::vector<float>& data() const { return data_; }
-  float Sample(int frame, int channel) const { return data_[static_cast<std::size_t>(frame) * channels_ + channel]; }
+  int samples() const {
+    Await();
+    return frames_;
+  }
+  float length() const {
+    Await();
+    return static_cast<float>(frames_) / static_cast<float>(frequency_);
+  }
+  const std::vector<float>& data() const {
+    Await();
+    return data_;
+  }
+  float Sample(int frame, int channel) const {
+    Await();
+    return data_[static_cast<std::size_t>(frame) * channels_ + channel];
+  }
 
  private:
+  friend struct ClipWork;
   AudioClip() = default;
+  void Await() const {
+    if (!ready_.load(std::memory_order_acquire)) Finish();
+  }
+  // Waits for (or does) the background work.
+  void Finish() const;
   std::string name_;
   int channels_ = 1;
   int frequency_ = 44100;
   int frames_ = 0;
   std::vector<float> data_;
+  mutable std::atomic<bool> ready_{true};
+  std::shared_ptr<struct ClipWork> work_;
 };
 
 using AudioClipPtr = std::shared_ptr<AudioClip>;
