@@ -116,6 +116,64 @@ void Weights2D(const CompiledController& c, const CompiledController::MotionNode
 typedef float Lanes __attribute__((vector_size(16)));
 static_assert(sizeof(Quaternion) == sizeof(Lanes));
 
+typedef int LaneMask __attribute__((vector_size(16)));
+
+// Four quaternions as rows to four rows of one component each, and back.
+inline void Transpose(Lanes& a, Lanes& b, Lanes& c, Lanes& d) {
+  const Lanes t0 = __builtin_shuffle(a, b, LaneMask{0, 4, 1, 5}), t1 = __builtin_shuffle(c, d, LaneMask{0, 4, 1, 5});
+  const Lanes t2 = __builtin_shuffle(a, b, LaneMask{2, 6, 3, 7}), t3 = __builtin_shuffle(c, d, LaneMask{2, 6, 3, 7});
+  a = __builtin_shuffle(t0, t1, LaneMask{0, 1, 4, 5});
+  b = __builtin_shuffle(t0, t1, LaneMask{2, 3, 6, 7});
+  c = __builtin_shuffle(t2, t3, LaneMask{0, 1, 4, 5});
+  d = __builtin_shuffle(t2, t3, LaneMask{2, 3, 6, 7});
+}
+
+// The blocked form of the loop below for a clip whose rotated bones are a
+// run: four bones at once, each lane doing the per-bone arithmetic of the
+// loop below in its order, so the sums come out the same to the bit. Returns
+// the rows it left to the per-bone loop (the run's last few).
+std::size_t AccumulateRotationBlocks(const CompiledController::Clip& clip, std::size_t k0, std::size_t k1, float s,
+                                     float weight, Quaternion* __restrict sums, float* __restrict weights) {
+  const std::size_t nr = clip.rotationBones.size(), blocks = (nr + 3) / 4, whole = nr / 4;
+  const float* __restrict a = clip.rotationKeysByBlock.data() + k0 * blocks * 16;
+  const float* __restrict b = clip.rotationKeysByBlock.data() + k1 * blocks * 16;
+  Quaternion* __restrict sum = sums + clip.rotationRun;
+  float* __restrict wsum = weights + clip.rotationRun;
+  const Lanes half = {0.5f, 0.5f, 0.5f, 0.5f}, threeHalves = {1.5f, 1.5f, 1.5f, 1.5f};
+  for (std::size_t j = 0; j < whole; ++j, a += 16, b += 16, sum += 4, wsum += 4) {
+    Lanes q[4];
+    for (int c = 0; c < 4; ++c) {
+      Lanes ka, kb;
+      std::memcpy(&ka, a + 4 * c, sizeof ka);
+      std::memcpy(&kb, b + 4 * c, sizeof kb);
+      q[c] = ka + (kb - ka) * s;
+    }
+    const Lanes n = q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3];
+    const Lanes w = weight * (threeHalves - half * n);
+    Lanes sx, sy, sz, sw;
+    std::memcpy(&sx, &sum[0], sizeof sx);
+    std::memcpy(&sy, &sum[1], sizeof sy);
+    std::memcpy(&sz, &sum[2], sizeof sz);
+    std::memcpy(&sw, &sum[3], sizeof sw);
+    Transpose(sx, sy, sz, sw);
+    const Lanes d = sx * q[0] + sy * q[1] + sz * q[2] + sw * q[3];
+    const LaneMask negative = d < 0.0f;
+    const Lanes minusW = -w;
+    const Lanes signed_ = (Lanes)((negative & (LaneMask)minusW) | (~negative & (LaneMask)w));
+    sx += q[0] * signed_;
+    sy += q[1] * signed_;
+    sz += q[2] * signed_;
+    sw += q[3] * signed_;
+    Transpose(sx, sy, sz, sw);
+    std::memcpy(static_cast<void*>(&sum[0]), &sx, sizeof sx);
+    std::memcpy(static_cast<void*>(&sum[1]), &sy, sizeof sy);
+    std::memcpy(static_cast<void*>(&sum[2]), &sz, sizeof sz);
+    std::memcpy(static_cast<void*>(&sum[3]), &sw, sizeof sw);
+    for (int l = 0; l < 4; ++l) wsum[l] += weight;
+  }
+  return whole * 4;
+}
+
 // One baked clip's rotations between keys k0 and k1, summed into the layer.
 // The additive choice is made once per clip rather than once per bone.
 template <bool kAdditive>
@@ -125,7 +183,10 @@ void AccumulateRotations(const CompiledController::Clip& clip, std::size_t k0, s
   const Quaternion* __restrict a = clip.rotationKeys.data() + k0 * nr;
   const Quaternion* __restrict b = clip.rotationKeys.data() + k1 * nr;
   const int* __restrict bones = clip.rotationBones.data();
-  for (std::size_t r = 0; r < nr; ++r) {
+  std::size_t first = 0;
+  if constexpr (!kAdditive)
+    if (clip.rotationRun >= 0) first = AccumulateRotationBlocks(clip, k0, k1, s, weight, sums, weights);
+  for (std::size_t r = first; r < nr; ++r) {
     // Four lanes at once; each lane's arithmetic, and the order of the sums,
     // is what the scalar form would do.
     Lanes ka, kb;

@@ -605,6 +605,20 @@ class Compiler {
         ++s;
       }
     }
+    const std::size_t nr = c.rotationBones.size();
+    bool run = nr > 0;
+    for (std::size_t i = 1; i < nr && run; ++i) run = c.rotationBones[i] == c.rotationBones[0] + static_cast<int>(i);
+    if (!run) return;
+    c.rotationRun = c.rotationBones[0];
+    const std::size_t blocks = (nr + 3) / 4;
+    c.rotationKeysByBlock.assign(keys * blocks * 16, 0.0f);
+    for (std::size_t k = 0; k < keys; ++k)
+      for (std::size_t i = 0; i < nr; ++i) {
+        const Quaternion& q = c.rotationKeys[k * nr + i];
+        const float parts[4] = {q.x, q.y, q.z, q.w};
+        for (std::size_t part = 0; part < 4; ++part)
+          c.rotationKeysByBlock[((k * blocks + i / 4) * 4 + part) * 4 + i % 4] = parts[part];
+      }
   }
 
   const AnimatorController& controller_;

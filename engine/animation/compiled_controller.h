@@ -98,6 +98,12 @@ struct CompiledController {
     std::vector<float> times;
     std::vector<int> rotationBones;
     std::vector<Quaternion> rotationKeys;
+    // When the rotated bones are a run of consecutive indices, its first;
+    // else -1. Such a clip's rotations are also kept four bones at a time,
+    // each component in its own row of four (row k, block j, component c,
+    // lane l at ((k × blocks + j) × 4 + c) × 4 + l), for one pass over them.
+    int rotationRun = -1;
+    std::vector<float> rotationKeysByBlock;
     std::vector<Quaternion> rotationReference;
     std::vector<int> positionBones;
     std::vector<Vector3> positionKeys;

@@ -174,7 +174,9 @@ TEST_F(NavTest, BakedMeshesAreKeptOnDiskAndReadOnlyForTheirOwnInputs) {
     Log::ClearRecent();
     EXPECT_TRUE(NavMesh::Bake(engine.activeScene()));
     EXPECT_EQ(Log::RecentContains("read from"), std::string(expected) == "read") << expected;
-    if (std::string(expected) == "damaged") EXPECT_TRUE(Log::RecentContains("is damaged; baking it again"));
+    if (std::string(expected) == "damaged") {
+      EXPECT_TRUE(Log::RecentContains("is damaged; baking it again"));
+    }
   };
 
   Yard();
