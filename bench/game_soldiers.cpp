@@ -57,6 +57,9 @@ int SpawnChasers(GamePlayRig& rig, int count) {
   return made;
 }
 
+// The measured frame, apart so a profiler can take it alone.
+[[gnu::noinline]] void ChaseFrame(GamePlayRig& rig) { rig.WalkFrame(); }
+
 void SoldiersChase(benchmark::State& state) {
   GamePlayRig rig;
   if (!rig.Open(false)) return state.SkipWithError(rig.error.c_str());
@@ -73,7 +76,7 @@ void SoldiersChase(benchmark::State& state) {
   int frames = 0;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
-    rig.WalkFrame();
+    ChaseFrame(rig);
     total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     ++frames;
   }
