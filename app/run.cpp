@@ -358,12 +358,7 @@ int RunGame(const Options& o) {
   int code = 0;
   {
     Engine engine(config);
-    RegisterEngineGlobals();
-    RegisterSessionGlobals();
-    RegisterLevelGlobals();
-    RegisterBusSelectionGlobals();
-    RegisterFrontendGlobals();
-    ApplySavedChoices();
+    RegisterGameGlobals();
     UiSystem::Install(engine);
     if (!o.replay.empty())
       Screen::SetResolution(replay.start().width, replay.start().height, false);

@@ -12,12 +12,8 @@
 #include "engine/render/screen.h"
 #include "engine/storage/settings_store.h"
 #include "engine/ui/ui_system.h"
-#include "game/frontend/bus_selection.h"
-#include "game/frontend/frontend_globals.h"
 #include "game/hero/hero_ctrl.h"
-#include "game/level/level_globals.h"
 #include "game/level/level_manager.h"
-#include "game/session/session_globals.h"
 
 namespace ironshift {
 
@@ -42,12 +38,7 @@ bool GamePlayRig::Open(bool drawn, int width, int height) {
   }
   SettingsStore::Open("");
   engine = std::make_unique<Engine>(EngineConfig{});
-  RegisterEngineGlobals();
-  RegisterSessionGlobals();
-  RegisterLevelGlobals();
-  RegisterBusSelectionGlobals();
-  RegisterFrontendGlobals();
-  ApplySavedChoices();
+  RegisterGameGlobals();
   UiSystem::Install(*engine);
   Screen::SetResolution(width, height, false);
   if (drawn) {

@@ -12,7 +12,12 @@
 #include "content/level/level_flow.h"
 #include "content/vehicles/vehicles.h"
 #include "content/weapons/weapons.h"
+#include "engine/core/engine.h"
 #include "engine/core/scene.h"
+#include "game/frontend/bus_selection.h"
+#include "game/frontend/frontend_globals.h"
+#include "game/level/level_globals.h"
+#include "game/session/session_globals.h"
 
 namespace ironshift {
 
@@ -30,6 +35,15 @@ void BuildGamePlay(Scene& scene) {
   BuildGamePlayExtras(scene);
 }
 }  // namespace
+
+void RegisterGameGlobals() {
+  RegisterEngineGlobals();
+  RegisterSessionGlobals();
+  RegisterLevelGlobals();
+  RegisterBusSelectionGlobals();
+  RegisterFrontendGlobals();
+  ApplySavedChoices();
+}
 
 void RegisterBuildList() {
   SceneManager::Register(0, "Loading", BuildLoadingScene);

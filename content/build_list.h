@@ -7,4 +7,9 @@ namespace ironshift {
 // buttons load the current index minus 1, so the order is fixed.
 void RegisterBuildList();
 
+// The game's records that scripts reach by class name (the engine's, the
+// session's, the level's, the robot selection's and the front end's), and the
+// player's saved choices applied: what a run sets up before its first scene.
+void RegisterGameGlobals();
+
 }  // namespace ironshift
