@@ -381,17 +381,39 @@ void HitFeedback::LateUpdate() {
   std::erase_if(flashes_, [now](const Flash& f) { return now >= f.until || !f.renderer; });
 
   // Only what is there now is kept, so a new object in an old one's slot starts afresh.
-  std::map<uint64_t, float> seen;
+  std::map<uint64_t, Watched> seen;
   for (const std::string& tag : tags)
     for (GameObject* go : GameObject::FindGameObjectsWithTag(tag)) {
-      const auto h = NumberOf(go, {"health", "currentHealth"}, true);
+      const auto key = (static_cast<uint64_t>(go->handle().generation) << 32) | go->instanceId();
+      // The behaviour that keeps an object's health is looked up once and read
+      // straight after, while it lives: a crowd costs a read a soldier.
+      Watched w;
+      if (auto known = health_.extract(key); !known.empty() && known.mapped().owner.get())
+        w = std::move(known.mapped());
+      else if (!HealthOf(go, w))
+        continue;
+      const auto h = w.member.Get().AsNumber();
       if (!h) continue;
       const float value = static_cast<float>(*h);
-      const auto key = (static_cast<uint64_t>(go->handle().generation) << 32) | go->instanceId();
-      if (auto it = health_.find(key); it != health_.end() && value < it->second - 1e-3f) Hit(go);
-      seen[key] = value;
+      if (w.health && value < *w.health - 1e-3f) Hit(go);
+      w.health = value;
+      seen.emplace(key, std::move(w));
     }
   health_ = std::move(seen);
+}
+
+bool HitFeedback::HealthOf(GameObject* go, Watched& out) {
+  for (Behaviour* b : go->GetComponentsInChildren<Behaviour>())
+    for (const char* name : {"health", "currentHealth"}) {
+      MemberFinder finder(name);
+      finder.Visit(*b);
+      if (const MemberRef* m = finder.member(); m && m->Get().AsNumber()) {
+        out.owner = b;
+        out.member = *m;
+        return true;
+      }
+    }
+  return false;
 }
 
 void HitFeedback::Hit(GameObject* target) {

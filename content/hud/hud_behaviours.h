@@ -1,10 +1,12 @@
 #pragma once
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/audio/audio_source.h"
+#include "engine/core/describe.h"
 #include "engine/core/game_object.h"
 #include "engine/packages/minimap.h"
 #include "engine/particles/particle_system.h"
@@ -211,8 +213,15 @@ class HitFeedback : public Behaviour {
     std::vector<std::shared_ptr<Material>> materials;
     float until = 0;
   };
+  // A watched object's health as last read, and where it is read from.
+  struct Watched {
+    std::optional<float> health;
+    Ref<Behaviour> owner;
+    MemberRef member;
+  };
   void Hit(GameObject* target);
-  std::map<uint64_t, float> health_;
+  static bool HealthOf(GameObject* go, Watched& out);
+  std::map<uint64_t, Watched> health_;
   std::vector<Flash> flashes_;
 };
 
