@@ -163,6 +163,11 @@ void AudioMixer::Render(float* out, int frames) {
     const AudioClip& clip = *v.clip;
     const int clipFrames = clip.samples();
     const int clipChannels = clip.channels();
+    if (clipFrames <= 0) {
+      // A clip with no sound in it (one whose making failed) has nothing to play.
+      v.id = 0;
+      continue;
+    }
     const double step = static_cast<double>(clip.frequency()) / sampleRate_ * std::max(0.0f, v.params.pitch);
     const float gain = v.params.mute ? 0.0f : v.params.volume * v.scale * v.attenuation * masterVolume_;
     // The near ear hears the sound whole; the far one, shaded by the head,
@@ -181,26 +186,43 @@ void AudioMixer::Render(float* out, int frames) {
       }
       continue;
     }
+    // The clip's samples are read straight from its buffer (made by now).
+    const float* data = clip.data().data();
+    const auto at = [data, clipChannels](int frame, int channel) {
+      return data[static_cast<std::size_t>(frame) * clipChannels + channel];
+    };
     bool ended = false;
     for (int f = 0; f < frames && !ended; ++f) {
       const int i = static_cast<int>(v.position);
       const float frac = static_cast<float>(v.position - i);
       const int next = i + 1 < clipFrames ? i + 1 : (v.params.loop ? 0 : i);
       float* frame = out + static_cast<std::size_t>(f) * channels_;
-      for (int c = 0; c < channels_; ++c) {
-        float s;
-        if (clipChannels == 1) {
-          s = clip.Sample(i, 0) + (clip.Sample(next, 0) - clip.Sample(i, 0)) * frac;
-        } else if (channels_ == 1) {
-          s = 0.0f;
-          for (int k = 0; k < clipChannels; ++k) s += clip.Sample(i, k) + (clip.Sample(next, k) - clip.Sample(i, k)) * frac;
-          s /= static_cast<float>(clipChannels);
-        } else {
-          const int k = c % clipChannels;
-          s = clip.Sample(i, k) + (clip.Sample(next, k) - clip.Sample(i, k)) * frac;
+      if (clipChannels == 1 && channels_ == 2) {
+        // The common case, a mono sound to two speakers.
+        const float s = at(i, 0) + (at(next, 0) - at(i, 0)) * frac;
+        frame[0] += s * gain * left;
+        frame[1] += s * gain * right;
+      } else if (clipChannels == 2 && channels_ == 2) {
+        const float s0 = at(i, 0) + (at(next, 0) - at(i, 0)) * frac;
+        const float s1 = at(i, 1) + (at(next, 1) - at(i, 1)) * frac;
+        frame[0] += s0 * gain * left;
+        frame[1] += s1 * gain * right;
+      } else {
+        for (int c = 0; c < channels_; ++c) {
+          float s;
+          if (clipChannels == 1) {
+            s = at(i, 0) + (at(next, 0) - at(i, 0)) * frac;
+          } else if (channels_ == 1) {
+            s = 0.0f;
+            for (int k = 0; k < clipChannels; ++k) s += at(i, k) + (at(next, k) - at(i, k)) * frac;
+            s /= static_cast<float>(clipChannels);
+          } else {
+            const int k = c % clipChannels;
+            s = at(i, k) + (at(next, k) - at(i, k)) * frac;
+          }
+          const float side = channels_ >= 2 ? (c == 0 ? left : (c == 1 ? right : 1.0f)) : 1.0f;
+          frame[c] += s * gain * side;
         }
-        const float side = channels_ >= 2 ? (c == 0 ? left : (c == 1 ? right : 1.0f)) : 1.0f;
-        frame[c] += s * gain * side;
       }
       v.position += step;
       if (v.position >= clipFrames) {
