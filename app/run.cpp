@@ -20,6 +20,7 @@
 #include "engine/nav/nav_mesh.h"
 #include "engine/packages/analytics.h"
 #include "engine/packages/application.h"
+#include "engine/audio/audio_clip.h"
 #include "engine/audio/audio_system.h"
 #include "engine/platform/gl_backend.h"
 #include "engine/platform/sdl_audio.h"
@@ -84,6 +85,7 @@ bool OpenDataDirectory(const Options& o) {
   SettingsStore::Open(dir);
   Analytics::SetDirectory(dir);
   NavMesh::SetCacheDirectory(dir + "/cache");
+  AudioClip::SetCacheDirectory(dir + "/cache");
   return true;
 }
 

@@ -671,7 +671,8 @@ const std::vector<std::string>& SoundLibraryNames() {
 std::shared_ptr<AudioClip> MakeSound(std::string_view name, uint64_t seed) {
   for (const Recipe& r : Recipes())
     if (name == r.name)
-      return AudioClip::CreateInBackground(std::string(name), r.channels, kRate, [&r, seed] { return r.make(seed); });
+      return AudioClip::CreateInBackground(std::string(name), r.channels, kRate, [&r, seed] { return r.make(seed); },
+                                           std::string(name) + "/" + std::to_string(seed));
   return nullptr;
 }
 

@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <cmath>
 #include <condition_variable>
+#include <cstring>
 #include <deque>
+#include <filesystem>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
 #include <unordered_map>
 
+#include "engine/core/cache_file.h"
 #include "engine/core/log.h"
 
 namespace ironshift {
@@ -133,6 +136,79 @@ class ClipWorkers {
 
 }  // namespace
 
+// ---- clips kept between runs ------------------------------------------------
+//
+// A made clip's samples go to <cache>/sounds-<build>/<hash of its key>.pcm:
+// the key, the layout and the samples, with a checksum. Only the build that
+// made a file reads it, so a change to how a sound is made can never bring
+// back the old sound.
+
+namespace {
+
+constexpr char kSoundMagic[8] = {'I', 'S', 'S', 'O', 'U', 'N', 'D', '1'};
+
+struct SoundHeader {
+  char magic[8];
+  int32_t channels, frequency;
+  uint64_t keyLength, samples;
+};
+
+std::mutex gSoundCacheLock;
+std::string gSoundCacheDirectory;
+
+// The directory this build keeps its sounds in, or empty.
+std::string SoundCacheOfThisBuild() {
+  std::lock_guard guard(gSoundCacheLock);
+  if (gSoundCacheDirectory.empty() || ProgramBuildId().empty()) return {};
+  return (std::filesystem::path(gSoundCacheDirectory) / ("sounds-" + ProgramBuildId())).string();
+}
+
+bool ReadSound(const std::string& file, const std::string& key, int channels, int frequency, std::vector<float>& out) {
+  std::vector<char> body;
+  const CacheRead read = ReadCacheFile(file, body);
+  if (read == CacheRead::Damaged) Log::InfoF("audio: the kept sound ", file, " is damaged; making it again");
+  if (read != CacheRead::Ok || body.size() < sizeof(SoundHeader)) return false;
+  SoundHeader h;
+  std::memcpy(&h, body.data(), sizeof h);
+  if (std::memcmp(h.magic, kSoundMagic, sizeof h.magic) != 0 || h.channels != channels || h.frequency != frequency ||
+      h.keyLength != key.size() || body.size() - sizeof h < key.size() ||
+      std::memcmp(body.data() + sizeof h, key.data(), key.size()) != 0 ||
+      (body.size() - sizeof h - key.size()) != h.samples * sizeof(float))
+    return false;
+  out.resize(h.samples);
+  std::memcpy(out.data(), body.data() + sizeof h + key.size(), h.samples * sizeof(float));
+  return true;
+}
+
+void WriteSound(const std::string& directory, const std::string& file, const std::string& key, int channels,
+                int frequency, const std::vector<float>& samples) {
+  static std::once_flag pruned;
+  std::call_once(pruned, [&directory] {
+    // Other builds' sounds go, but for the last one (a step back to it stays quick).
+    const std::filesystem::path dir(directory);
+    PruneCache(dir.parent_path().string(), "sounds-", "", directory, 1);
+  });
+  SoundHeader h;
+  std::memcpy(h.magic, kSoundMagic, sizeof h.magic);
+  h.channels = channels;
+  h.frequency = frequency;
+  h.keyLength = key.size();
+  h.samples = samples.size();
+  std::vector<char> body(sizeof h + key.size() + samples.size() * sizeof(float));
+  std::memcpy(body.data(), &h, sizeof h);
+  std::memcpy(body.data() + sizeof h, key.data(), key.size());
+  std::memcpy(body.data() + sizeof h + key.size(), samples.data(), samples.size() * sizeof(float));
+  std::string error;
+  if (!WriteCacheFile(file, std::move(body), error)) Log::InfoF("audio: cannot keep the sound: ", error);
+}
+
+}  // namespace
+
+void AudioClip::SetCacheDirectory(const std::string& directory) {
+  std::lock_guard guard(gSoundCacheLock);
+  gSoundCacheDirectory = directory;
+}
+
 void AudioClip::Finish() const {
   const std::shared_ptr<ClipWork> work = work_;
   if (!work || work->RunIfQueued()) return;
@@ -141,8 +217,22 @@ void AudioClip::Finish() const {
 }
 
 std::shared_ptr<AudioClip> AudioClip::CreateInBackground(std::string name, int channels, int frequency,
-                                                         std::function<std::vector<float>()> make) {
+                                                         std::function<std::vector<float>()> make, std::string cacheKey) {
   std::shared_ptr<AudioClip> clip = Create(std::move(name), channels, frequency, {});
+  if (const std::string directory = cacheKey.empty() ? std::string() : SoundCacheOfThisBuild(); !directory.empty()) {
+    Hash128 h;
+    h.Add(cacheKey.data(), cacheKey.size());
+    const int32_t layout[2] = {channels, frequency};
+    h.Add(layout, sizeof layout);
+    std::string file = (std::filesystem::path(directory) / (h.Hex() + ".pcm")).string();
+    make = [make = std::move(make), key = std::move(cacheKey), directory, file = std::move(file), channels, frequency] {
+      std::vector<float> samples;
+      if (ReadSound(file, key, channels, frequency, samples)) return samples;
+      samples = make();
+      WriteSound(directory, file, key, channels, frequency, samples);
+      return samples;
+    };
+  }
   auto work = std::make_shared<ClipWork>();
   work->make = std::move(make);
   work->clip = clip.get();

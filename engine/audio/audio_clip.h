@@ -31,8 +31,18 @@ class AudioClip {
   // another thread. Throws as Create does on a bad channel count or
   // frequency; a sample count that is not a whole number of frames is logged
   // and leaves the clip silent.
+  //
+  // With a cache key (what names the sound and everything its making takes,
+  // such as a seed) and a cache directory set, the samples made are kept
+  // there and the next run of the same build of the program reads them back
+  // instead of making them again; a file for another key or build, or a
+  // damaged one, is never read but made over.
   static std::shared_ptr<AudioClip> CreateInBackground(std::string name, int channels, int frequency,
-                                                       std::function<std::vector<float>()> make);
+                                                       std::function<std::vector<float>()> make,
+                                                       std::string cacheKey = {});
+  // Where clips made in the background are kept between runs (the data
+  // directory's cache); empty keeps none.
+  static void SetCacheDirectory(const std::string& directory);
   // The most recently made live clip of that name; when there is none, what
   // the library finder makes of the name (null without one).
   static std::shared_ptr<AudioClip> Find(std::string_view name);

@@ -16,6 +16,7 @@
 #include <mutex>
 #include <thread>
 
+#include "engine/core/cache_file.h"
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
 #include "engine/core/scene.h"
@@ -474,41 +475,6 @@ constexpr char kCacheMagic[8] = {'I', 'S', 'N', 'A', 'V', 'M', 'S', 'H'};
 constexpr uint32_t kCacheFormat = 1;
 constexpr int kCacheFilesKept = 4;
 
-// Two independent 64-bit lanes over the bytes given.
-struct Hash128 {
-  uint64_t a = 0x9E3779B97F4A7C15ull, b = 0xC2B2AE3D27D4EB4Full;
-
-  static uint64_t Mix(uint64_t x) {
-    x ^= x >> 33;
-    x *= 0xFF51AFD7ED558CCDull;
-    x ^= x >> 33;
-    x *= 0xC4CEB9FE1A85EC53ull;
-    x ^= x >> 33;
-    return x;
-  }
-  void Add(const void* data, std::size_t size) {
-    const auto* p = static_cast<const unsigned char*>(data);
-    std::size_t n = size;
-    for (; n >= 8; p += 8, n -= 8) {
-      uint64_t w;
-      std::memcpy(&w, p, 8);
-      a = Mix(a ^ w) + 0x632BE59BD9B4E019ull;
-      b = Mix(b + w) ^ 0x8CB92BA72F3D8DD7ull;
-    }
-    uint64_t tail = 0;
-    std::memcpy(&tail, p, n);
-    a = Mix(a ^ tail ^ (static_cast<uint64_t>(size) << 3));
-    b = Mix(b + tail + static_cast<uint64_t>(size));
-  }
-  template <class T>
-  void AddVector(const std::vector<T>& v) {
-    const uint64_t count = v.size();
-    Add(&count, sizeof count);
-    Add(v.data(), v.size() * sizeof(T));
-  }
-  bool operator==(const Hash128& o) const { return a == o.a && b == o.b; }
-};
-
 // What a cached file must match, field for field: the bake's inputs.
 struct CacheKey {
   char magic[8];
@@ -553,10 +519,7 @@ CacheKey KeyOf(const NavMeshSourceGeometry& g, const NavMeshBuildSettings& s) {
 std::string CacheFileOf(const std::string& directory, const CacheKey& key) {
   Hash128 h;
   h.Add(&key, sizeof key);
-  char name[64];
-  std::snprintf(name, sizeof name, "navmesh-%016llx%016llx.bin", static_cast<unsigned long long>(h.a),
-                static_cast<unsigned long long>(h.b));
-  return (std::filesystem::path(directory) / name).string();
+  return (std::filesystem::path(directory) / ("navmesh-" + h.Hex() + ".bin")).string();
 }
 
 struct MeshHeader {
@@ -587,19 +550,11 @@ class Reader {
 // The mesh from a cached file, or null (with the reason) when the file is not
 // there, is for other inputs or is damaged.
 std::shared_ptr<NavMeshData> ReadCache(const std::string& file, const CacheKey& key, std::string& why) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return nullptr;
-  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<char> bytes;
+  const CacheRead read = ReadCacheFile(file, bytes);
+  if (read == CacheRead::Missing) return nullptr;
   why = "damaged";
-  Hash128 sum;
-  if (bytes.size() < sizeof(CacheKey) + sizeof(MeshHeader) + sizeof sum) return nullptr;
-  const std::size_t body = bytes.size() - sizeof sum;
-  Hash128 stored;
-  std::memcpy(&stored.a, bytes.data() + body, sizeof stored.a);
-  std::memcpy(&stored.b, bytes.data() + body + sizeof stored.a, sizeof stored.b);
-  sum.Add(bytes.data(), body);
-  if (!(sum == stored)) return nullptr;
-  bytes.resize(body);
+  if (read != CacheRead::Ok || bytes.size() < sizeof(CacheKey) + sizeof(MeshHeader)) return nullptr;
   Reader r(bytes);
   CacheKey found;
   MeshHeader mh;
@@ -639,7 +594,6 @@ std::shared_ptr<NavMeshData> ReadCache(const std::string& file, const CacheKey& 
 // Writes the mesh beside a temporary name and moves it in place, so a reader
 // never sees half a file; keeps the few most recent meshes.
 void WriteCache(const std::string& directory, const std::string& file, const CacheKey& key, const NavMeshData& data) {
-  namespace fs = std::filesystem;
   const dtNavMesh& mesh = *data.mesh;
   std::vector<char> bytes;
   auto put = [&bytes](const void* p, std::size_t n) {
@@ -671,37 +625,12 @@ void WriteCache(const std::string& directory, const std::string& file, const Cac
     put(&th, sizeof th);
     put(tile->data, static_cast<std::size_t>(tile->dataSize));
   }
-  Hash128 sum;
-  sum.Add(bytes.data(), bytes.size());
-  put(&sum.a, sizeof sum.a);
-  put(&sum.b, sizeof sum.b);
-
-  std::error_code error;
-  fs::create_directories(directory, error);
-  const std::string temporary = file + ".part";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!out.flush()) {
-      Log::ErrorF("navigation: cannot write the cached mesh ", temporary);
-      fs::remove(temporary, error);
-      return;
-    }
-  }
-  fs::rename(temporary, file, error);
-  if (error) {
-    Log::ErrorF("navigation: cannot write the cached mesh ", file, ": ", error.message());
-    fs::remove(temporary, error);
+  std::string error;
+  if (!WriteCacheFile(file, std::move(bytes), error)) {
+    Log::ErrorF("navigation: cannot keep the baked mesh: ", error);
     return;
   }
-  std::vector<std::pair<fs::file_time_type, fs::path>> kept;
-  for (const fs::directory_entry& e : fs::directory_iterator(directory, error)) {
-    const std::string name = e.path().filename().string();
-    if (name.rfind("navmesh-", 0) == 0 && e.path().extension() == ".bin" && e.path().string() != file)
-      kept.emplace_back(e.last_write_time(error), e.path());
-  }
-  std::sort(kept.begin(), kept.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
-  for (std::size_t i = static_cast<std::size_t>(kCacheFilesKept - 1); i < kept.size(); ++i) fs::remove(kept[i].second, error);
+  PruneCache(directory, "navmesh-", ".bin", file, kCacheFilesKept - 1);
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <stdexcept>
 #include <vector>
 
@@ -8,6 +11,7 @@
 #include "engine/audio/audio_mixer.h"
 #include "engine/audio/audio_source.h"
 #include "engine/audio/audio_system.h"
+#include "engine/core/cache_file.h"
 #include "engine/core/describe.h"
 #include "engine/core/engine.h"
 #include "engine/core/game_object.h"
@@ -70,6 +74,71 @@ TEST(AudioClipTest, SynthesisAndBadInput) {
                std::invalid_argument);
   auto cleaned = AudioClip::Create("Nan", 1, 8000, {NAN, INFINITY, 0.5f});
   EXPECT_EQ(cleaned->data(), (std::vector<float>{0.0f, 0.0f, 0.5f}));
+}
+
+// Sounds made in the background are kept in the cache directory and read
+// back by the next run instead of made again, for their own key only; a
+// damaged file is made over.
+TEST(AudioClipTest, MadeSoundsAreKeptAndReadBackForTheirOwnKey) {
+  namespace fs = std::filesystem;
+  if (ProgramBuildId().empty()) GTEST_SKIP() << "this program carries no build id";
+  const fs::path dir = fs::path(::testing::TempDir()) / "ironshift-soundcache";
+  fs::remove_all(dir);
+  AudioClip::SetCacheDirectory(dir.string());
+  struct Reset {
+    fs::path dir;
+    ~Reset() {
+      AudioClip::SetCacheDirectory("");
+      fs::remove_all(dir);
+    }
+  } reset{dir};
+  std::atomic<int> made{0};
+  auto tone = [&made](float level) {
+    return [&made, level] {
+      ++made;
+      return std::vector<float>(400, level);
+    };
+  };
+  auto kept = [&] {
+    std::vector<fs::path> found;
+    for (const auto& e : fs::recursive_directory_iterator(dir))
+      if (e.is_regular_file()) found.push_back(e.path());
+    return found;
+  };
+
+  EXPECT_EQ(AudioClip::CreateInBackground("Tone", 1, 8000, tone(0.25f), "tone/1")->data(), std::vector<float>(400, 0.25f));
+  EXPECT_EQ(made, 1);
+  ASSERT_EQ(kept().size(), 1u);
+  // The next run's clip of the same key is read, whatever its maker would make now.
+  EXPECT_EQ(AudioClip::CreateInBackground("Tone", 1, 8000, tone(0.5f), "tone/1")->data(), std::vector<float>(400, 0.25f));
+  EXPECT_EQ(made, 1);
+  // Another key, or the same key in another layout, is made.
+  EXPECT_EQ(AudioClip::CreateInBackground("Tone", 1, 8000, tone(0.5f), "tone/2")->data(), std::vector<float>(400, 0.5f));
+  EXPECT_EQ(AudioClip::CreateInBackground("Tone", 2, 8000, tone(0.75f), "tone/1")->data(), std::vector<float>(400, 0.75f));
+  EXPECT_EQ(made, 3);
+
+  EXPECT_EQ(kept().size(), 3u);
+
+  // A byte of every file changed: each is made again and kept anew.
+  for (const fs::path& file : kept()) {
+    const auto size = fs::file_size(file);
+    std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
+    f.seekg(static_cast<std::streamoff>(size / 2));
+    const char was = static_cast<char>(f.get());
+    f.seekp(static_cast<std::streamoff>(size / 2));
+    f.put(static_cast<char>(was ^ 0x55));
+  }
+  EXPECT_EQ(AudioClip::CreateInBackground("Tone", 1, 8000, tone(0.25f), "tone/1")->data(), std::vector<float>(400, 0.25f));
+  EXPECT_EQ(AudioClip::CreateInBackground("Tone", 1, 8000, tone(0.5f), "tone/2")->data(), std::vector<float>(400, 0.5f));
+  EXPECT_EQ(AudioClip::CreateInBackground("Tone", 2, 8000, tone(0.75f), "tone/1")->data(), std::vector<float>(400, 0.75f));
+  EXPECT_EQ(made, 6);
+  for (const fs::path& file : kept()) {
+    std::vector<char> body;
+    if (fs::file_size(file) == 0 || ReadCacheFile(file.string(), body) != CacheRead::Ok) ADD_FAILURE() << file;
+  }
+  // What was made over is read again.
+  EXPECT_EQ(AudioClip::CreateInBackground("Tone", 1, 8000, tone(0.5f), "tone/1")->data(), std::vector<float>(400, 0.25f));
+  EXPECT_EQ(made, 6);
 }
 
 TEST_F(AudioTest, ClipEndTurnsIsPlayingFalseInUnscaledTime) {
