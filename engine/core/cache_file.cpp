@@ -8,7 +8,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <utility>
 
 namespace ironshift {
@@ -21,6 +20,25 @@ uint64_t Mix(uint64_t x) {
   x *= 0xC4CEB9FE1A85EC53ull;
   x ^= x >> 33;
   return x;
+}
+
+// The checksum after a file's body: four independent lanes over 32 bytes at a
+// time (the body is read at the speed of memory), folded into two words.
+Hash128 Checksum(const char* data, std::size_t size) {
+  constexpr uint64_t kP1 = 0x9E3779B185EBCA87ull, kP2 = 0xC2B2AE3D27D4EB4Full;
+  uint64_t lane[4] = {kP1 + kP2, kP2, 0, 0 - kP1};
+  std::size_t at = 0;
+  for (; at + 32 <= size; at += 32)
+    for (int k = 0; k < 4; ++k) {
+      uint64_t w;
+      std::memcpy(&w, data + at + 8 * static_cast<std::size_t>(k), 8);
+      lane[k] += w * kP2;
+      lane[k] = ((lane[k] << 31) | (lane[k] >> 33)) * kP1;
+    }
+  Hash128 h;
+  h.Add(lane, sizeof lane);
+  h.Add(data + at, size - at);
+  return h;
 }
 
 }  // namespace
@@ -49,15 +67,23 @@ std::string Hash128::Hex() const {
 
 CacheRead ReadCacheFile(const std::string& file, std::vector<char>& body) {
   body.clear();
-  std::ifstream in(file, std::ios::binary);
+  std::FILE* in = std::fopen(file.c_str(), "rb");
   if (!in) return CacheRead::Missing;
-  body.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  Hash128 sum, stored;
-  if (body.size() < sizeof stored.a + sizeof stored.b) return body.clear(), CacheRead::Damaged;
+  // The whole file in one read.
+  bool whole = std::fseek(in, 0, SEEK_END) == 0;
+  const long length = whole ? std::ftell(in) : -1;
+  whole = length >= 0 && std::fseek(in, 0, SEEK_SET) == 0;
+  if (whole) {
+    body.resize(static_cast<std::size_t>(length));
+    whole = std::fread(body.data(), 1, body.size(), in) == body.size();
+  }
+  std::fclose(in);
+  Hash128 stored;
+  if (!whole || body.size() < sizeof stored.a + sizeof stored.b) return body.clear(), CacheRead::Damaged;
   const std::size_t size = body.size() - sizeof stored.a - sizeof stored.b;
   std::memcpy(&stored.a, body.data() + size, sizeof stored.a);
   std::memcpy(&stored.b, body.data() + size + sizeof stored.a, sizeof stored.b);
-  sum.Add(body.data(), size);
+  const Hash128 sum = Checksum(body.data(), size);
   body.resize(size);
   if (!(sum == stored)) return body.clear(), CacheRead::Damaged;
   return CacheRead::Ok;
@@ -65,8 +91,7 @@ CacheRead ReadCacheFile(const std::string& file, std::vector<char>& body) {
 
 bool WriteCacheFile(const std::string& file, std::vector<char> body, std::string& error) {
   namespace fs = std::filesystem;
-  Hash128 sum;
-  sum.Add(body.data(), body.size());
+  const Hash128 sum = Checksum(body.data(), body.size());
   const auto put = [&body](const void* p, std::size_t n) {
     body.insert(body.end(), static_cast<const char*>(p), static_cast<const char*>(p) + n);
   };
