@@ -5,6 +5,7 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cmath>
 #include <cstring>
 #include <unordered_map>
@@ -145,6 +146,18 @@ layout(location = 0) in vec3 aPos;
 uniform mat4 uModel;
 uniform mat4 uLightViewProj;
 void main() { gl_Position = uLightViewProj * uModel * vec4(aPos, 1.0); }
+)";
+
+// Many moving casters in one draw: each vertex carries its caster's model
+// matrix, and the product is taken as the one-caster program takes it.
+const char* kShadowBatchVertex = R"(#version 330 core
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec4 aModel0;
+layout(location = 2) in vec4 aModel1;
+layout(location = 3) in vec4 aModel2;
+layout(location = 4) in vec4 aModel3;
+uniform mat4 uLightViewProj;
+void main() { gl_Position = uLightViewProj * mat4(aModel0, aModel1, aModel2, aModel3) * vec4(aPos, 1.0); }
 )";
 
 const char* kShadowFragment = R"(#version 330 core
@@ -291,6 +304,10 @@ struct GlRenderBackend::Impl {
     int frame = 0;
     float minAlpha = 1;  // of the vertex colours
     Vector3 lo, hi;      // the box round the uploaded positions
+    // The uploaded positions and indices, for drawing a still mesh with
+    // others in one batch.
+    std::vector<float> positions;
+    std::vector<uint32_t> indices;
   };
   struct GpuTexture {
     std::weak_ptr<const Asset> owner;
@@ -311,6 +328,14 @@ struct GlRenderBackend::Impl {
   ShaderState state;
   GLuint boundProgram = 0;
   GLint shadowModel = -1, shadowLightViewProj = -1;
+  GLuint shadowBatchProgram = 0, shadowBatchVao = 0, shadowBatchVbo = 0, shadowBatchIbo = 0;
+  GLint shadowBatchLightViewProj = -1;
+  struct BatchVertex {
+    float p[3];
+    float model[16];
+  };
+  std::vector<BatchVertex> batchVertices;
+  std::vector<uint32_t> batchIndices;
   GLint skyInvViewProj = -1, skyZenith = -1, skyHorizon = -1, skyGround = -1, skySunDir = -1, skySunColor = -1,
         skyFogColor = -1, skyFogAmount = -1;
   GLuint emptyVao = 0;
@@ -346,9 +371,11 @@ struct GlRenderBackend::Impl {
     glDeleteTextures(3, tex);
     glDeleteRenderbuffers(1, &frameDepth);
     glDeleteFramebuffers(1, &frameFbo);
-    GLuint vaos[] = {emptyVao, streamVao};
-    glDeleteVertexArrays(2, vaos);
-    glDeleteBuffers(1, &streamVbo);
+    GLuint vaos[] = {emptyVao, streamVao, shadowBatchVao};
+    glDeleteVertexArrays(3, vaos);
+    GLuint buffers[] = {streamVbo, shadowBatchVbo, shadowBatchIbo};
+    glDeleteBuffers(3, buffers);
+    glDeleteProgram(shadowBatchProgram);
     for (auto& [k, p] : programs) glDeleteProgram(p.id);
     glDeleteProgram(shadowProgram);
     glDeleteProgram(skyProgram);
@@ -380,6 +407,23 @@ struct GlRenderBackend::Impl {
     if (!skyProgram) return false;
     shadowModel = glGetUniformLocation(shadowProgram, "uModel");
     shadowLightViewProj = glGetUniformLocation(shadowProgram, "uLightViewProj");
+    shadowBatchProgram = Link(kShadowBatchVertex, kShadowFragment, error);
+    if (!shadowBatchProgram) return false;
+    shadowBatchLightViewProj = glGetUniformLocation(shadowBatchProgram, "uLightViewProj");
+    glGenVertexArrays(1, &shadowBatchVao);
+    glGenBuffers(1, &shadowBatchVbo);
+    glGenBuffers(1, &shadowBatchIbo);
+    glBindVertexArray(shadowBatchVao);
+    glBindBuffer(GL_ARRAY_BUFFER, shadowBatchVbo);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, shadowBatchIbo);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(BatchVertex), reinterpret_cast<void*>(offsetof(BatchVertex, p)));
+    for (GLuint c = 0; c < 4; ++c) {
+      glEnableVertexAttribArray(1 + c);
+      glVertexAttribPointer(1 + c, 4, GL_FLOAT, GL_FALSE, sizeof(BatchVertex),
+                            reinterpret_cast<void*>(offsetof(BatchVertex, model) + c * 4 * sizeof(float)));
+    }
+    glBindVertexArray(0);
     auto sky = [&](const char* n) { return glGetUniformLocation(skyProgram, n); };
     skyInvViewProj = sky("uInvViewProj");
     skyZenith = sky("uZenith");
@@ -579,6 +623,12 @@ struct GlRenderBackend::Impl {
                  GL_STATIC_DRAW);
     SetupVertexLayout();
     g.minAlpha = 1;
+    g.positions.resize(vertices.size() * 3);
+    for (std::size_t i = 0; i < vertices.size(); ++i) {
+      g.positions[3 * i] = vertices[i].px;
+      g.positions[3 * i + 1] = vertices[i].py;
+      g.positions[3 * i + 2] = vertices[i].pz;
+    }
     g.lo = vertices.empty() ? Vector3() : Vector3(vertices[0].px, vertices[0].py, vertices[0].pz);
     g.hi = g.lo;
     for (const Vertex& v : vertices) {
@@ -598,6 +648,7 @@ struct GlRenderBackend::Impl {
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(uint32_t)), indices.data(),
                  GL_STATIC_DRAW);
+    g.indices = std::move(indices);
     glBindVertexArray(0);
   }
 
@@ -947,6 +998,43 @@ struct GlRenderBackend::Impl {
     }
   }
 
+  // A caster's solid parts joined to this frame's batch of moving casters.
+  void BatchCaster(const Renderer* r, const GpuMesh& g, const Matrix4x4& model) {
+    const auto base = static_cast<uint32_t>(batchVertices.size());
+    const std::size_t count = g.positions.size() / 3;
+    for (std::size_t i = 0; i < count; ++i) {
+      BatchVertex v;
+      std::memcpy(v.p, g.positions.data() + 3 * i, sizeof v.p);
+      std::memcpy(v.model, model.m, sizeof v.model);
+      batchVertices.push_back(v);
+    }
+    for (std::size_t s = 0; s < g.parts.size(); ++s) {
+      const Material* m = r->sharedMaterials.empty()
+                              ? nullptr
+                              : r->sharedMaterials[std::min(s, r->sharedMaterials.size() - 1)].get();
+      if (m && m->transparent()) continue;
+      const auto first = static_cast<std::size_t>(g.parts[s].first), n = static_cast<std::size_t>(g.parts[s].second);
+      for (std::size_t k = first; k < first + n && k < g.indices.size(); ++k) batchIndices.push_back(base + g.indices[k]);
+    }
+  }
+  void DrawCasterBatch(const Matrix4x4& lightViewProj) {
+    if (!batchIndices.empty()) {
+      glUseProgram(shadowBatchProgram);
+      glUniformMatrix4fv(shadowBatchLightViewProj, 1, GL_FALSE, lightViewProj.m);
+      glBindVertexArray(shadowBatchVao);
+      glBindBuffer(GL_ARRAY_BUFFER, shadowBatchVbo);
+      glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(batchVertices.size() * sizeof(BatchVertex)),
+                   batchVertices.data(), GL_STREAM_DRAW);
+      glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(batchIndices.size() * sizeof(uint32_t)),
+                   batchIndices.data(), GL_STREAM_DRAW);
+      glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(batchIndices.size()), GL_UNSIGNED_INT, nullptr);
+      ++drawCalls;
+      glUseProgram(shadowProgram);
+    }
+    batchVertices.clear();
+    batchIndices.clear();
+  }
+
   void ShadowPass(const CameraView& view, const Light& sun, float extent, int size, ViewState& vs) {
     const Camera* cam = view.camera;
     ShadowView& sv = ShadowMapsOf(cam, size);
@@ -1054,11 +1142,17 @@ struct GlRenderBackend::Impl {
       sv.mapFromStatic = true;
       sv.dirty.rects.clear();
       glBindFramebuffer(GL_FRAMEBUFFER, sv.fbo);
+      // Depth alone is written, the nearest kept whatever the order: the
+      // moving meshes go in one batch, skinned ones (made anew each frame) apart.
       for (const CasterItem& i : moving) {
         if (OutsideView(vs.lightViewProj, i.renderer->bounds())) continue;
         sv.dirty.Add(TexelsOf(*i.mesh, i.model, vs.lightViewProj, size));
-        DrawCaster(i.renderer, i.mesh, i.model);
+        if (i.renderer->kind() == RendererKind::Mesh)
+          BatchCaster(i.renderer, *i.mesh, i.model);
+        else
+          DrawCaster(i.renderer, i.mesh, i.model);
       }
+      DrawCasterBatch(vs.lightViewProj);
       sampledShadowMap = sv.map;
     }
     glDisable(GL_POLYGON_OFFSET_FILL);
