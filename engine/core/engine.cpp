@@ -479,6 +479,7 @@ void Engine::UnloadScene(std::unique_ptr<Scene>& scene) {
   for (auto& o : scene->objects_) UnregisterTag(o.get());
   // Break the hierarchy before freeing so no destructor walks into freed parents.
   scene->roots_.clear();
+  scene->rootIndexValid_ = false;
   for (auto& o : scene->objects_) {
     o->transform_->parent_ = nullptr;
     o->transform_->children_.clear();

@@ -153,33 +153,21 @@ namespace {
 // scene's roots can be many (spawned soldiers and shots sit there), so the
 // places of the roots of the objects asked about come from one walk of each
 // scene's root list, not from a search of the list for every object.
-class HierarchyOrder {
- public:
-  explicit HierarchyOrder(const std::vector<GameObject*>& objects) {
-    for (const GameObject* go : objects) rootIndex_.emplace(go->transform()->root(), 0);
-    std::vector<const Scene*> walked;
-    for (const GameObject* go : objects) {
-      const Scene* scene = go->scene();
-      if (!scene || std::find(walked.begin(), walked.end(), scene) != walked.end()) continue;
-      walked.push_back(scene);
-      const std::vector<Transform*>& roots = scene->roots();
-      for (std::size_t i = 0; i < roots.size(); ++i)
-        if (auto it = rootIndex_.find(roots[i]); it != rootIndex_.end()) it->second = static_cast<int>(i);
+// Appends the object's key to `out`: scene, root place, then sibling indices
+// down to it. The roots' places come from the scene's own table.
+void AppendHierarchyKey(const GameObject* go, std::vector<int>& out) {
+  const std::size_t first = out.size();
+  for (const Transform* t = go->transform(); t; t = t->parent()) {
+    if (t->parent()) {
+      out.push_back(t->GetSiblingIndex());
+    } else {
+      const Scene* scene = t->gameObject() ? t->gameObject()->scene() : nullptr;
+      out.push_back(std::max(scene ? scene->RootIndex(t) : -1, 0));
     }
   }
-
-  // Appends the object's key to `out`: scene, root place, then sibling indices down to it.
-  void AppendKey(const GameObject* go, std::vector<int>& out) const {
-    const std::size_t first = out.size();
-    for (const Transform* t = go->transform(); t; t = t->parent())
-      out.push_back(t->parent() ? t->GetSiblingIndex() : rootIndex_.at(t));
-    out.push_back(go->scene() == &Engine::Current().activeScene() ? 0 : 1);
-    std::reverse(out.begin() + static_cast<std::ptrdiff_t>(first), out.end());
-  }
-
- private:
-  std::unordered_map<const Transform*, int> rootIndex_;
-};
+  out.push_back(go->scene() == &Engine::Current().activeScene() ? 0 : 1);
+  std::reverse(out.begin() + static_cast<std::ptrdiff_t>(first), out.end());
+}
 
 std::vector<GameObject*> ActiveTagged(std::string_view tag) {
   std::vector<GameObject*> tagged = Engine::Current().TaggedObjects(tag);
@@ -192,13 +180,12 @@ std::vector<GameObject*> GameObject::FindGameObjectsWithTag(std::string_view tag
   std::vector<GameObject*> tagged = ActiveTagged(tag);
   if (tagged.size() < 2) return tagged;
   // Every key in one buffer, the objects sorted by them.
-  const HierarchyOrder order(tagged);
   std::vector<int> keys;
   std::vector<std::size_t> starts;
   starts.reserve(tagged.size() + 1);
   for (GameObject* go : tagged) {
     starts.push_back(keys.size());
-    order.AppendKey(go, keys);
+    AppendHierarchyKey(go, keys);
   }
   starts.push_back(keys.size());
   std::vector<std::size_t> byKey(tagged.size());
@@ -218,12 +205,11 @@ std::vector<GameObject*> GameObject::FindGameObjectsWithTag(std::string_view tag
 GameObject* GameObject::FindWithTag(std::string_view tag) {
   std::vector<GameObject*> tagged = ActiveTagged(tag);
   if (tagged.size() < 2) return tagged.empty() ? nullptr : tagged.front();
-  const HierarchyOrder order(tagged);
   GameObject* best = nullptr;
   std::vector<int> bestKey, key;
   for (GameObject* go : tagged) {
     key.clear();
-    order.AppendKey(go, key);
+    AppendHierarchyKey(go, key);
     if (!best || key < bestKey) best = go, bestKey.swap(key);
   }
   return best;

@@ -57,14 +57,29 @@ std::unique_ptr<GameObject> Scene::Release(GameObject* object) {
   return out;
 }
 
+int Scene::RootIndex(const Transform* t) const {
+  if (!rootIndexValid_) {
+    rootIndex_.clear();
+    rootIndex_.reserve(roots_.size());
+    for (std::size_t i = 0; i < roots_.size(); ++i) rootIndex_.emplace(roots_[i], static_cast<int>(i));
+    rootIndexValid_ = true;
+  }
+  const auto it = rootIndex_.find(t);
+  return it == rootIndex_.end() ? -1 : it->second;
+}
+
 void Scene::AddRoot(Transform* t, int index) {
+  rootIndexValid_ = false;
   if (index < 0 || index >= static_cast<int>(roots_.size()))
     roots_.push_back(t);
   else
     roots_.insert(roots_.begin() + index, t);
 }
 
-void Scene::RemoveRoot(Transform* t) { std::erase(roots_, t); }
+void Scene::RemoveRoot(Transform* t) {
+  rootIndexValid_ = false;
+  std::erase(roots_, t);
+}
 
 void Scene::MoveSubtree(GameObject* root, Scene* to, bool asTemplate) {
   std::vector<GameObject*> subtree{root};

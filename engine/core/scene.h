@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace ironshift {
@@ -26,6 +27,9 @@ class Scene {
   // Live scenes run their objects' hooks; a scene being built does not yet.
   bool isLive() const { return live_; }
   const std::vector<Transform*>& roots() const { return roots_; }
+  // A root's place in roots() (-1 for a transform that is not one), found in
+  // a table kept until the root list next changes.
+  int RootIndex(const Transform* t) const;
   std::vector<GameObject*> rootGameObjects() const;
   std::size_t objectCount() const { return objects_.size(); }
 
@@ -58,6 +62,8 @@ class Scene {
   bool live_ = false;
   std::vector<std::unique_ptr<GameObject>> objects_;
   std::vector<Transform*> roots_;
+  mutable std::unordered_map<const Transform*, int> rootIndex_;
+  mutable bool rootIndexValid_ = false;
   std::vector<LoadJob> loadJobs_;
 };
 

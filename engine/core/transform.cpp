@@ -181,7 +181,7 @@ void Transform::SetSiblingIndex(int index) {
   if (parent_)
     list = &parent_->children_;
   else if (gameObject() && gameObject()->scene() && !gameObject()->isTemplate())
-    list = &gameObject()->scene()->roots_;
+    list = &gameObject()->scene()->roots_, gameObject()->scene()->rootIndexValid_ = false;
   if (!list) return;
   auto it = std::find(list->begin(), list->end(), this);
   if (it == list->end()) return;

@@ -161,6 +161,21 @@ TEST_F(LifecycleTest, FindsByNameTagAndType) {
   EXPECT_EQ(GameObject::FindWithTag("Player"), a);
   // Hierarchy order: a's child comes before b.
   EXPECT_EQ(GameObject::FindGameObjectsWithTag("Enemy"), (std::vector<GameObject*>{c, b}));
+  // The roots' order as it is at each search: moved, put under another root, back.
+  a->transform()->SetAsLastSibling();
+  EXPECT_EQ(GameObject::FindGameObjectsWithTag("Enemy"), (std::vector<GameObject*>{b, c}));
+  GameObject* d = GameObject::Create("Enemy3");
+  d->SetTag("Enemy");
+  d->transform()->SetSiblingIndex(0);
+  EXPECT_EQ(GameObject::FindGameObjectsWithTag("Enemy"), (std::vector<GameObject*>{d, b, c}));
+  b->transform()->SetParent(a->transform());
+  EXPECT_EQ(GameObject::FindGameObjectsWithTag("Enemy"), (std::vector<GameObject*>{d, c, b}));
+  DestroyImmediate(d);
+  b->transform()->SetParent(nullptr);
+  a->transform()->SetAsLastSibling();
+  EXPECT_EQ(GameObject::FindGameObjectsWithTag("Enemy"), (std::vector<GameObject*>{b, c}));
+  b->transform()->SetAsLastSibling();
+  EXPECT_EQ(GameObject::FindGameObjectsWithTag("Enemy"), (std::vector<GameObject*>{c, b}));
   c->SetActive(false);
   EXPECT_EQ(GameObject::FindGameObjectsWithTag("Enemy"), (std::vector<GameObject*>{b}));
   EXPECT_EQ(GameObject::Find("Enemy2"), nullptr);
