@@ -267,6 +267,23 @@ void UiSystem::BeginRender() { GUI::BeginFrame(); }
 void UiSystem::OnBeforeGUIHook() { GUI::BeginHook(); }
 
 void UiSystem::DrawOverlay(RenderBackend& backend) {
+  if (!backend.drawsViews()) {
+    // A backend that draws nothing is handed nothing: the draw list is made
+    // when it is asked for.
+    drawListStale_ = true;
+    return;
+  }
+  BuildDrawList();
+  backend.DrawOverlay(quads_);
+}
+
+const std::vector<UiDrawCommand>& UiSystem::drawList() {
+  if (drawListStale_) BuildDrawList();
+  return drawList_;
+}
+
+void UiSystem::BuildDrawList() {
+  drawListStale_ = false;
   Layout();
   drawList_.clear();
   quads_.clear();
@@ -286,10 +303,10 @@ void UiSystem::DrawOverlay(RenderBackend& backend) {
     quads_.push_back(cmd.quad);
     drawList_.push_back(std::move(cmd));
   }
-  backend.DrawOverlay(quads_);
 }
 
 void UiSystem::DrawAfterGUI(RenderBackend& backend) {
+  if (!backend.drawsViews()) return;
   quads_.clear();
   const float h = static_cast<float>(Screen::height);
   for (const GuiCommand& g : GUI::commands()) {

@@ -47,7 +47,9 @@ class UiSystem : public EngineSystem, public RenderLayer {
   // target on it or above it.
   static PointerTarget* HandlerOf(Graphic* g);
 
-  const std::vector<UiDrawCommand>& drawList() const { return drawList_; }
+  // The UI as drawn: the last frame's draw list, or (headless, where
+  // nothing is drawn) one made when asked for.
+  const std::vector<UiDrawCommand>& drawList();
 
   void BeginRender() override;
   void OnBeforeGUIHook() override;
@@ -100,6 +102,8 @@ class UiSystem : public EngineSystem, public RenderLayer {
   // False after Place: the hit list is gathered again before it is used.
   bool elementsCurrent_ = false;
   std::vector<UiDrawCommand> drawList_;
+  bool drawListStale_ = false;
+  void BuildDrawList();
   std::vector<OverlayQuad> quads_;
   std::unordered_map<int, Pointer> pointers_;
   InputSystem* input_ = nullptr;
