@@ -56,14 +56,26 @@ void Burst(ParticleSystem* ps, int count, float delay = 0.0f) {
   ps->emission.bursts = {{0.0f, count}};
 }
 
+// Flames, flashes and sparks add their light to the scene.
+void Glowing(ParticleSystem* ps) { ps->renderer.blendMode = ParticleBlendMode::Additive; }
+
+// Streaks along their motion, as sparks read, reaching back `seconds` of their travel.
+void Streaking(ParticleSystem* ps, float seconds) {
+  Glowing(ps);
+  ps->renderer.renderMode = ParticleRenderMode::Stretch;
+  ps->renderer.lengthScale = 1.0f;
+  ps->renderer.speedScale = seconds;
+}
+
 // A single bright particle for a moment: how a flash of light shows.
 void Flash(GameObject* parent, float size, float seconds, Color color) {
   ParticleSystem* ps = System(parent, "Flash");
   Burst(ps, 1);
   ps->shape.enabled = false;
+  Glowing(ps);
   Begin(ps, {0.0f, 0.0f, seconds, 0.0f, size, 0.0f, color});
   Fade(ps, {{0.0f, Color(1, 1, 1, 1)}, {1.0f, Color(1, 1, 1, 0)}});
-  Grow(ps, {{0.0f, 0.7f}, {0.3f, 1.0f}, {1.0f, 0.8f}});
+  Grow(ps, {{0.0f, 0.6f}, {0.25f, 1.0f}, {1.0f, 0.9f}});
 }
 
 }  // namespace
@@ -81,42 +93,60 @@ void AddSound(GameObject* go, const char* clip, float reach, float volume) {
 
 void AddBlast(GameObject* go, const BlastLook& look) {
   const float s = look.scale;
+  // The fireball: a hot white-yellow core of flame that swells, reddens and
+  // is gone in about half a second.
   ParticleSystem* fire = System(go, "Fireball");
-  Burst(fire, static_cast<int>(22 + 10 * s));
+  Burst(fire, static_cast<int>(12 + 6 * s));
   fire->shape.shapeType = ParticleSystemShapeType::Sphere;
-  fire->shape.radius = 0.4f * s;
-  Begin(fire, {5.5f * s, 0.7f, 0.8f, 0.4f, 1.9f * s, 0.45f, Color(1.0f, 0.8f, 0.45f, 1.0f), -0.15f, 4.0f});
-  Fade(fire, {{0.0f, Color(1, 1, 0.85f, 1)},
-              {0.25f, Color(1, 0.6f, 0.2f, 0.95f)},
-              {0.6f, Color(0.6f, 0.2f, 0.07f, 0.75f)},
-              {1.0f, Color(0.15f, 0.12f, 0.1f, 0)}});
-  Grow(fire, {{0.0f, 0.5f}, {0.3f, 1.25f}, {1.0f, 1.6f}});
+  fire->shape.radius = 0.3f * s;
+  Glowing(fire);
+  Begin(fire, {3.2f * s, 0.7f, 0.5f, 0.45f, 1.2f * s, 0.4f, Color(1.0f, 0.72f, 0.38f, 0.8f), -0.4f, 5.0f});
+  Fade(fire, {{0.0f, Color(1, 1, 0.9f, 1)},
+              {0.2f, Color(1, 0.75f, 0.35f, 0.9f)},
+              {0.55f, Color(0.85f, 0.32f, 0.1f, 0.5f)},
+              {1.0f, Color(0.4f, 0.1f, 0.04f, 0)}});
+  Grow(fire, {{0.0f, 0.35f}, {0.25f, 1.0f}, {1.0f, 1.35f}});
 
+  // Tongues of flame licking up out of it a moment longer.
+  ParticleSystem* tongues = System(go, "Flames", {-90, 0, 0});
+  Burst(tongues, static_cast<int>(6 + 4 * s), 0.04f);
+  tongues->shape.angle = 50.0f;
+  tongues->shape.radius = 0.4f * s;
+  Glowing(tongues);
+  Begin(tongues, {2.2f * s, 0.5f, 0.75f, 0.4f, 0.9f * s, 0.4f, Color(1.0f, 0.6f, 0.25f, 0.7f), -0.6f, 2.5f});
+  Fade(tongues, {{0.0f, Color(1, 0.9f, 0.6f, 1)}, {0.4f, Color(1, 0.5f, 0.15f, 0.7f)}, {1.0f, Color(0.5f, 0.1f, 0.03f, 0)}});
+  Grow(tongues, {{0.0f, 0.6f}, {0.4f, 1.0f}, {1.0f, 0.4f}});
+
+  // Dark smoke that billows up after the flames and thins as it rises.
   ParticleSystem* smoke = System(go, "Smoke");
-  Burst(smoke, static_cast<int>(10 + 6 * s), 0.08f);
+  Burst(smoke, static_cast<int>(7 + 5 * s), 0.15f);
   smoke->shape.shapeType = ParticleSystemShapeType::Sphere;
-  smoke->shape.radius = 0.6f * s;
-  Begin(smoke, {2.5f * s, 0.6f, 2.6f, 0.3f, 2.0f * s, 0.3f, Color(0.2f, 0.19f, 0.18f, 0.65f), -0.12f, 1.6f});
-  Fade(smoke, {{0.0f, Color(1, 1, 1, 0)}, {0.12f, Color(1, 1, 1, 1)}, {1.0f, Color(1.4f, 1.4f, 1.4f, 0)}});
-  Grow(smoke, {{0.0f, 0.6f}, {1.0f, 2.4f}});
+  smoke->shape.radius = 0.5f * s;
+  Begin(smoke, {1.6f * s, 0.6f, 2.4f, 0.35f, 1.5f * s, 0.35f, Color(0.17f, 0.16f, 0.15f, 0.55f), -0.3f, 1.8f});
+  Fade(smoke, {{0.0f, Color(1, 1, 1, 0)}, {0.12f, Color(1, 1, 1, 0.9f)}, {0.5f, Color(1.3f, 1.3f, 1.3f, 0.5f)},
+               {1.0f, Color(1.6f, 1.6f, 1.6f, 0)}});
+  Grow(smoke, {{0.0f, 0.5f}, {1.0f, 2.6f}});
 
+  // Sparks flung out fast, streaking, falling as they cool.
   ParticleSystem* sparks = System(go, "Sparks");
-  Burst(sparks, static_cast<int>(20 + 14 * s));
+  Burst(sparks, static_cast<int>(18 + 12 * s));
   sparks->shape.shapeType = ParticleSystemShapeType::Sphere;
   sparks->shape.radius = 0.2f * s;
-  Begin(sparks, {13.0f * s, 0.6f, 0.8f, 0.5f, 0.16f * std::max(1.0f, s * 0.8f), 0.4f, Color(1.0f, 0.85f, 0.4f, 1.0f),
-                 1.2f, 0.8f});
-  Fade(sparks, {{0.0f, Color(1, 1, 1, 1)}, {0.6f, Color(1, 0.7f, 0.4f, 1)}, {1.0f, Color(1, 0.4f, 0.2f, 0)}});
+  Streaking(sparks, 0.04f);
+  Begin(sparks, {15.0f * s, 0.6f, 0.7f, 0.5f, 0.07f * std::max(1.0f, s * 0.8f), 0.3f, Color(1.0f, 0.85f, 0.45f, 1.0f),
+                 1.5f, 1.0f});
+  Fade(sparks, {{0.0f, Color(1, 1, 1, 1)}, {0.6f, Color(1, 0.65f, 0.3f, 0.9f)}, {1.0f, Color(1, 0.35f, 0.15f, 0)}});
 
-  Flash(go, 7.0f * s, 0.14f, Color(1.0f, 0.9f, 0.65f, 0.9f));
+  // The flash of light: brief, wide and soft.
+  Flash(go, 6.0f * s, 0.12f, Color(1.0f, 0.82f, 0.55f, 0.55f));
 
   if (look.debris) {
     // Up and out, falling back and bouncing along the ground.
     ParticleSystem* chunks = System(go, "Debris", {-90, 0, 0});
-    Burst(chunks, static_cast<int>(10 + 4 * s));
+    Burst(chunks, static_cast<int>(8 + 4 * s));
     chunks->shape.angle = 65.0f;
     chunks->shape.radius = 0.5f * s;
-    Begin(chunks, {9.0f * s, 0.55f, 2.0f, 0.3f, 0.4f, 0.6f, Color(0.13f, 0.12f, 0.11f, 1.0f), 2.0f});
+    Begin(chunks, {9.0f * s, 0.55f, 2.0f, 0.3f, 0.3f, 0.5f, Color(0.12f, 0.11f, 0.1f, 1.0f), 2.0f});
     chunks->collision.enabled = true;
     chunks->collision.bounce = 0.3f;
     chunks->collision.dampen = 0.4f;
@@ -141,18 +171,19 @@ GameObject* ImpactTemplate(const std::string& name, Color color, const char* sou
   Burst(sparks, static_cast<int>(10 * scale + 4));
   sparks->shape.angle = 60.0f;
   sparks->shape.radius = 0.05f;
-  Begin(sparks, {7.0f * scale, 0.6f, 0.4f, 0.5f, 0.11f * scale, 0.4f, color, 1.2f});
+  Streaking(sparks, 0.03f);
+  Begin(sparks, {8.0f * scale, 0.6f, 0.3f, 0.5f, 0.045f * scale, 0.3f, color, 1.5f, 1.0f});
   Fade(sparks, {{0.0f, Color(1, 1, 1, 1)}, {1.0f, Color(1, 0.6f, 0.4f, 0)}});
 
   ParticleSystem* puff = System(go, "Smoke", {-90, 0, 0});
   Burst(puff, 3);
   puff->shape.angle = 30.0f;
   puff->shape.radius = 0.1f;
-  Begin(puff, {1.2f, 0.5f, 0.8f, 0.3f, 0.45f * scale, 0.0f, Color(0.45f, 0.44f, 0.42f, 0.55f), 0.0f, 1.5f});
+  Begin(puff, {1.2f, 0.5f, 0.8f, 0.3f, 0.45f * scale, 0.0f, Color(0.45f, 0.44f, 0.42f, 0.5f), -0.2f, 1.5f});
   Fade(puff, {{0.0f, Color(1, 1, 1, 1)}, {1.0f, Color(1, 1, 1, 0)}});
   Grow(puff, {{0.0f, 0.6f}, {1.0f, 2.6f}});
 
-  Flash(go, 1.5f * scale, 0.07f, Color(1.0f, 0.92f, 0.7f, 0.85f));
+  Flash(go, 1.2f * scale, 0.06f, Color(1.0f, 0.9f, 0.65f, 0.7f));
   AddSound(go, sound, 4.0f, 0.5f);
   go->AddComponent<TimedDestroy>()->lifetime = 1.0f;
   return go;
@@ -209,6 +240,7 @@ ParticleSystem* AddSmokeTrail(GameObject* parent, Vector3 local, float size, boo
     fire->emission.rateOverTime = 50.0f;
     fire->shape.angle = 4.0f;
     fire->shape.radius = 0.04f;
+    Glowing(fire);
     Begin(fire, {5.0f, 0.0f, 0.12f, 0.0f, size * 1.1f, 0.0f, Color(1.0f, 0.75f, 0.3f, 0.95f)});
     Fade(fire, {{0.0f, Color(1, 1, 0.9f, 1)}, {1.0f, Color(1, 0.35f, 0.1f, 0)}});
     Grow(fire, {{0.0f, 1.0f}, {1.0f, 0.3f}});

@@ -125,6 +125,13 @@ void ParticleCollisionModule::Describe(Describer& d) {
   d.Field("sendCollisionMessages", sendCollisionMessages);
 }
 
+void ParticleRendererModule::Describe(Describer& d) {
+  d.Field("renderMode", renderMode);
+  d.Field("blendMode", blendMode);
+  d.Field("lengthScale", lengthScale);
+  d.Field("speedScale", speedScale);
+}
+
 // ---- ParticleSystem ----------------------------------------------------------
 
 ParticleSystem::ParticleSystem(const ParticleSystem& other)
@@ -135,7 +142,8 @@ ParticleSystem::ParticleSystem(const ParticleSystem& other)
       colorOverLifetime(other.colorOverLifetime),
       sizeOverLifetime(other.sizeOverLifetime),
       collision(other.collision),
-      subEmitters(other.subEmitters) {}
+      subEmitters(other.subEmitters),
+      renderer(other.renderer) {}
 
 ParticleSystem::~ParticleSystem() {
   if (ParticleWorld* w = ParticleWorld::Active()) std::erase(w->systems_, Ref<ParticleSystem>(this));
@@ -181,6 +189,48 @@ void ParticleSystem::Clear() {
   lifetimes_.clear();
   startColors_.clear();
   startSizes_.clear();
+}
+
+namespace {
+// A particle as wide as this share of its distance from the camera is drawn
+// in full; one as wide as its distance (or with the camera inside it) not at all.
+constexpr float kFullCover = 0.5f;
+constexpr float kNoCover = 1.0f;
+}  // namespace
+
+bool ParticleSystem::Quad(std::size_t i, const ParticleView& view, ParticleQuad& out) const {
+  if (i >= positions_.size()) return false;
+  const Vector3 p = positions_[i];
+  const float size = i < sizes_.size() ? sizes_[i] : 1.0f;
+  Color c = i < colors_.size() ? colors_[i] : Color::white();
+  Vector3 along = view.up, across = view.right;
+  float length = size, shift = 0.0f;
+  if (renderer.renderMode == ParticleRenderMode::Stretch && i < velocities_.size()) {
+    // The motion as the camera sees it, across its view.
+    const Vector3 v = velocities_[i];
+    const float vr = Vector3::Dot(v, view.right), vu = Vector3::Dot(v, view.up);
+    const float seen = std::sqrt(vr * vr + vu * vu);
+    if (seen > 1e-4f) {
+      along = (view.right * vr + view.up * vu) / seen;
+      across = (view.right * vu - view.up * vr) / seen;
+      length = std::max(size, size * renderer.lengthScale + seen * renderer.speedScale);
+      // The head at the particle, the streak trailing behind it.
+      shift = (length - size) * 0.5f;
+    }
+  }
+  const float distance = (p - view.position).magnitude();
+  const float cover = std::max(length, size) / std::max(distance, 1e-4f);
+  if (cover >= kNoCover) return false;
+  if (cover > kFullCover) c.a *= (kNoCover - cover) / (kNoCover - kFullCover);
+  if (c.a <= 0.0f) return false;
+  const Vector3 centre = p - along * shift;
+  const Vector3 l = along * (length * 0.5f), w = across * (size * 0.5f);
+  out.corners[0] = centre - w - l;
+  out.corners[1] = centre - w + l;
+  out.corners[2] = centre + w + l;
+  out.corners[3] = centre + w - l;
+  out.color = c;
+  return true;
 }
 
 void ParticleSystem::Emit(int count) {
@@ -405,6 +455,7 @@ void ParticleSystem::Describe(Describer& d) {
   d.Field("sizeOverLifetime", sizeOverLifetime);
   d.Field("collision", collision);
   d.Field("subEmitters", subEmitters);
+  d.Field("renderer", renderer);
   d.Operation("Play", &ParticleSystem::Play);
   d.Operation("Stop", &ParticleSystem::Stop);
   d.Operation("Clear", &ParticleSystem::Clear);

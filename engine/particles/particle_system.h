@@ -14,6 +14,11 @@ namespace ironshift {
 class ParticleSystem;
 
 IRONSHIFT_ENUM(ParticleSystemShapeType, Cone, Sphere, Box);
+// How a particle's quad faces the camera: square to the view, or stretched
+// back along its motion as a streak (sparks, tracers).
+IRONSHIFT_ENUM(ParticleRenderMode, Billboard, Stretch);
+// Blended over what is behind, or added to it as light (flames, flashes, sparks).
+IRONSHIFT_ENUM(ParticleBlendMode, Alpha, Additive);
 
 struct ParticleMainModule {
   // Seconds of one emission cycle.
@@ -133,6 +138,31 @@ struct ParticleCollisionModule {
   void Describe(Describer& d);
 };
 
+struct ParticleRendererModule {
+  ParticleRenderMode renderMode = ParticleRenderMode::Billboard;
+  ParticleBlendMode blendMode = ParticleBlendMode::Alpha;
+  // A stretched particle reaches back along its motion by its size times
+  // lengthScale plus its speed times speedScale (seconds of travel).
+  float lengthScale = 1.0f;
+  float speedScale = 0.0f;
+
+  void Describe(Describer& d);
+};
+
+// What a camera needs to lay a particle's quad out: where it is and its axes.
+struct ParticleView {
+  Vector3 position, right, up;
+};
+
+// A particle's quad as drawn, corners in the order (-u,-v) (-u,+v) (+u,+v)
+// (+u,-v) of its texture square, and its colour. A particle big enough at its
+// distance to cover much of the view fades out as it nears the camera, so a
+// blast at point blank never fills the screen.
+struct ParticleQuad {
+  Vector3 corners[4];
+  Color color;
+};
+
 // A particle emitter simulated in world space. Particles live in flat arrays
 // (position, velocity, colour, size, age, lifetime) a renderer reads as they are.
 class ParticleSystem final : public Behaviour {
@@ -149,6 +179,7 @@ class ParticleSystem final : public Behaviour {
   ParticleSizeOverLifetimeModule sizeOverLifetime;
   ParticleCollisionModule collision;
   ParticleSubEmitterModule subEmitters;
+  ParticleRendererModule renderer;
 
   void Play();
   // Stops emitting; particles in the air live out their lives.
@@ -169,6 +200,8 @@ class ParticleSystem final : public Behaviour {
   std::span<const Vector3> velocities() const { return velocities_; }
   std::span<const Color> colors() const { return colors_; }
   std::span<const float> sizes() const { return sizes_; }
+  // Particle i's quad seen from view; false when it is not to be drawn (faded out).
+  bool Quad(std::size_t i, const ParticleView& view, ParticleQuad& out) const;
 
   // One simulation step of dt seconds; the particle world calls it every frame.
   void Simulate(float dt);

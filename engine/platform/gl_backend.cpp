@@ -1312,29 +1312,33 @@ struct GlRenderBackend::Impl {
     const ParticleWorld* world = ParticleWorld::Active();
     if (!world || world->systemCount() == 0) return;
     const uint32_t mask = view.camera ? static_cast<uint32_t>(view.camera->cullingMask) : ~0u;
-    for (ParticleSystem* ps : FindObjectsOfType<ParticleSystem>()) {
-      GameObject* go = ps->gameObject();
-      if (!ps->isActiveAndEnabled() || ps->particleCount() == 0 || go->layer < 0 || go->layer > 31 ||
-          !((mask >> go->layer) & 1u))
-        continue;
-      const auto pos = ps->positions();
-      const auto col = ps->colors();
-      const auto size = ps->sizes();
-      for (std::size_t i = 0; i < pos.size(); ++i) {
-        const float h = (i < size.size() ? size[i] : 1.0f) * 0.5f;
-        const Color c = i < col.size() ? col[i] : Color::white();
-        const Vector3 r = vs.camRight * h, up = vs.camUp * h, p = pos[i];
-        PushQuad(p - r - up, p - r + up, p + r + up, p + r - up, {0, 0}, {0, 1}, {1, 1}, {1, 0}, c, c, c, c);
+    const ParticleView seen{vs.camPos, vs.camRight, vs.camUp};
+    const auto systems = FindObjectsOfType<ParticleSystem>();
+    // Smoke and chunks blend over the scene first; flames, flashes and sparks add their light on top.
+    for (const ParticleBlendMode blend : {ParticleBlendMode::Alpha, ParticleBlendMode::Additive}) {
+      for (ParticleSystem* ps : systems) {
+        GameObject* go = ps->gameObject();
+        if (ps->renderer.blendMode != blend || !ps->isActiveAndEnabled() || ps->particleCount() == 0 ||
+            go->layer < 0 || go->layer > 31 || !((mask >> go->layer) & 1u))
+          continue;
+        ParticleQuad q;
+        for (std::size_t i = 0; i < static_cast<std::size_t>(ps->particleCount()); ++i)
+          if (ps->Quad(i, seen, q))
+            PushQuad(q.corners[0], q.corners[1], q.corners[2], q.corners[3], {0, 0}, {0, 1}, {1, 1}, {1, 0}, q.color,
+                     q.color, q.color, q.color);
       }
+      if (stream.empty()) continue;
+      SetMaterial(nullptr, false);
+      glEnable(GL_BLEND);
+      glDepthMask(GL_FALSE);
+      if (blend == ParticleBlendMode::Additive) glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE, GL_ZERO, GL_ONE);
+      state.round = true;
+      SetModel(Matrix4x4::identity());
+      DrawStream(GL_TRIANGLES);
+      state.round = false;
+      if (blend == ParticleBlendMode::Additive)
+        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     }
-    if (stream.empty()) return;
-    SetMaterial(nullptr, false);
-    glEnable(GL_BLEND);
-    glDepthMask(GL_FALSE);
-    state.round = true;
-    SetModel(Matrix4x4::identity());
-    DrawStream(GL_TRIANGLES);
-    state.round = false;
   }
 };
 

@@ -242,5 +242,57 @@ TEST_F(ParticleTest, AHandlerMaySwitchTheHitSystemOff) {
   EXPECT_EQ(flames->main.maxParticles, 0);
 }
 
+TEST_F(ParticleTest, QuadsFaceTheCameraStreakAlongTheirMotionAndFadeWhenTheyWouldFillTheView) {
+  // One particle flying sideways across the view of a camera 10 units back.
+  ParticleSystem* ps = Jet({0, 0, 0}, Vector3::right());
+  ps->collision.enabled = false;
+  ps->emission.rateOverTime = 0;
+  ps->main.startSpeed = 10;
+  ps->main.startSize = 0.2f;
+  ps->shape.enabled = false;
+  ps->Emit(1);
+  const ParticleView view{{0, 0, -10}, Vector3::right(), Vector3::up()};
+  auto extent = [](const ParticleQuad& q, const Vector3& axis) {
+    float lo = 1e9f, hi = -1e9f;
+    for (const Vector3& c : q.corners) lo = std::min(lo, Vector3::Dot(c, axis)), hi = std::max(hi, Vector3::Dot(c, axis));
+    return hi - lo;
+  };
+  ParticleQuad q;
+  ASSERT_TRUE(ps->Quad(0, view, q));
+  EXPECT_NEAR(extent(q, Vector3::right()), 0.2f, 1e-4f);
+  EXPECT_NEAR(extent(q, Vector3::up()), 0.2f, 1e-4f);
+  EXPECT_FLOAT_EQ(q.color.a, 1.0f);
+
+  // Stretched: 0.2 long for its size and 10 x 0.05 for its speed, behind it.
+  ps->renderer.renderMode = ParticleRenderMode::Stretch;
+  ps->renderer.speedScale = 0.05f;
+  ASSERT_TRUE(ps->Quad(0, view, q));
+  EXPECT_NEAR(extent(q, Vector3::right()), 0.7f, 1e-4f);
+  EXPECT_NEAR(extent(q, Vector3::up()), 0.2f, 1e-4f);
+  float front = -1e9f;
+  for (const Vector3& c : q.corners) front = std::max(front, c.x);
+  EXPECT_NEAR(front, ps->positions()[0].x + 0.1f, 1e-4f);
+  // Flying straight at the camera it is seen as a point, drawn round.
+  const ParticleView ahead{{20, 0, 0}, Vector3::forward(), Vector3::up()};
+  ASSERT_TRUE(ps->Quad(0, ahead, q));
+  EXPECT_NEAR(extent(q, Vector3::up()), 0.2f, 1e-4f);
+
+  // Big and close: faded as it nears the camera, gone with the camera inside.
+  ps->renderer.renderMode = ParticleRenderMode::Billboard;
+  ps->main.startSize = 3.0f;
+  ps->Clear();
+  ps->Emit(1);
+  float alpha[3];
+  const float distances[3] = {10.0f, 4.0f, 2.0f};
+  for (int k = 0; k < 3; ++k) {
+    const ParticleView near{{ps->positions()[0].x, 0, -distances[k]}, Vector3::right(), Vector3::up()};
+    alpha[k] = ps->Quad(0, near, q) ? q.color.a : 0.0f;
+  }
+  EXPECT_FLOAT_EQ(alpha[0], 1.0f);
+  EXPECT_GT(alpha[1], 0.0f);
+  EXPECT_LT(alpha[1], 1.0f);
+  EXPECT_EQ(alpha[2], 0.0f);
+}
+
 }  // namespace
 }  // namespace ironshift
