@@ -6,6 +6,7 @@
 #include "content/city/city.h"
 #include "content/effects/bursts.h"
 #include "content/effects/effects.h"
+#include "content/models/model_kit.h"
 #include "content/enemies/enemy_kit.h"
 #include "content/models/machines.h"
 #include "content/models/soldier.h"
@@ -372,13 +373,18 @@ void GiveFormsHealth(LevelManager* level) {
   smoke->SetActive(false);
   AddBurning(smoke, {}, 0.0f);
   health->SmokeParticle = smoke;
+  // The wreck is the car itself, burnt black, with its fire.
   GameObject* burnt = GameObject::Create("Wreck", car->transform());
-  CarStyle charred;
-  charred.shape = CarShape::Van;
-  charred.burnt = true;
-  BuildCarModel(burnt, charred);
-  AddBurning(burnt, {0, 1.0f, 0.5f}, 0.9f);
+  AddBurning(burnt, {0, 1.0f, 0.3f}, 1.0f);
   burnt->SetActive(false);
+  GameObject* blast = GameObject::Create("WreckBlast", car->transform());
+  blast->transform()->SetLocalPosition({0, 1.0f, 0});
+  AddBlast(blast, {1.6f, true, "explosion_large", 14.0f});
+  blast->SetActive(false);
+  WreckLook* look = car->AddComponent<WreckLook>();
+  look->health = health;
+  look->blast = blast;
+  look->burnt = ModelTint("CarBurnt", Color(0.13f, 0.11f, 0.1f, 1));
   health->destroyedObjects = burnt;
 }
 
@@ -386,6 +392,38 @@ void GiveFormsHealth(LevelManager* level) {
 // from its roots.
 
 }  // namespace
+
+void WreckLook::Update() {
+  HealthScript* h = health.get();
+  if (!h || h->wrecked() == shown_) return;
+  shown_ = h->wrecked();
+  if (shown_) {
+    if (GameObject* b = blast.get()) {
+      // Played afresh each time it is switched on.
+      b->SetActive(false);
+      b->SetActive(true);
+    }
+    paint_.clear();
+    for (Renderer* r : GetComponentsInChildren<Renderer>()) {
+      const bool solid = r->kind() == RendererKind::Mesh || r->kind() == RendererKind::SkinnedMesh;
+      if (!solid || !r->gameObject()->activeInHierarchy()) continue;
+      paint_.emplace_back(r, r->sharedMaterials);
+      std::vector<std::shared_ptr<Material>> black(r->sharedMaterials.size(), burnt);
+      r->sharedMaterials = black;
+    }
+  } else {
+    for (auto& [r, materials] : paint_)
+      if (Renderer* renderer = r.get()) renderer->sharedMaterials = materials;
+    paint_.clear();
+  }
+}
+
+void WreckLook::Describe(Describer& d) {
+  Behaviour::Describe(d);
+  d.Field("health", health);
+  d.Field("blast", blast);
+  d.Property("shown", &WreckLook::shown);
+}
 
 // Holds its own level manager: asking for the scene's one would make a new
 // manager in a scene that has none.

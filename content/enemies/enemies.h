@@ -1,10 +1,15 @@
 #pragma once
 
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include "content/models/machines.h"
 #include "engine/core/component.h"
 #include "engine/core/scene.h"
+#include "engine/render/material.h"
+#include "engine/render/renderer.h"
+#include "game/enemies/health.h"
 #include "game/enemies/traffic_turrets.h"
 #include "game/level/level_manager.h"
 #include "engine/math/vector3.h"
@@ -117,6 +122,23 @@ class FollowPlayerForm : public Behaviour {
   Ref<LevelManager> level;
   void Update() override;
   void Describe(Describer& d) override;
+};
+
+// The player's car wrecked: it blows up once and its body and wheels turn
+// burnt black while its wreck burns; put back on its wheels it wears its paint again.
+class WreckLook : public Behaviour {
+ public:
+  Ref<HealthScript> health;
+  Ref<GameObject> blast;
+  std::shared_ptr<Material> burnt;
+
+  bool shown() const { return shown_; }
+  void Update() override;
+  void Describe(Describer& d) override;
+
+ private:
+  bool shown_ = false;
+  std::vector<std::pair<Ref<Renderer>, std::vector<std::shared_ptr<Material>>>> paint_;
 };
 
 // Soldiers, traffic, turrets, the rescue markers and the objective spot of

@@ -1,5 +1,7 @@
 #include "game/creatures/deer_controllers.h"
 
+#include <algorithm>
+
 #include "engine/core/time.h"
 #include "engine/input/input.h"
 #include "engine/math/mathf.h"
@@ -213,6 +215,13 @@ Coroutine DeerControllers::ButtonActive() {
 void DeerControllers::Die() {
   moveSpeed = 0.0f;
   isDead = true;
+  // Out of the sky: no more lift, and no air brake on the fall.
+  flyInput = false;
+  curState = DeerState::normal;
+  if (Rigidbody* body = rigid.get()) {
+    body->drag = 0.0f;
+    body->SetVelocity(Vector3(0.0f, std::min(body->velocity().y, 0.0f), 0.0f));
+  }
   if (Animator* a = anim.get()) a->SetTrigger("Died");
 }
 

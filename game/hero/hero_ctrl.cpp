@@ -71,6 +71,7 @@ void HeroCtrl::FixedUpdate() {
   a->SetFloat("AxisX", h, setFloatDampTime, dt);
   a->SetBool("Grounded", grounded);
 
+  if (dead_ && baseState != BaseState::PhysX) StartRagdollNow();
   switch (baseState) {
     case BaseState::Base: BaseStep(); break;
     case BaseState::Combat: CombatStep(); break;
@@ -294,6 +295,8 @@ void HeroCtrl::Describe(Describer& d) {
   d.Field("counter", counter);
   d.Operation("FlyStart", &HeroCtrl::FlyStart);
   d.Operation("flyend", &HeroCtrl::flyend);
+  d.Operation("Die", &HeroCtrl::Die);
+  d.Property("dead", &HeroCtrl::dead);
   d.Operation("WingsOff", &HeroCtrl::WingsOff);
   d.Operation("PunchChange", &HeroCtrl::PunchChange);
   d.Operation("GetRifle", &HeroCtrl::GetRifle);

@@ -151,6 +151,10 @@ class HeroCtrl : public Behaviour {
   void DogAttack1();
   void DogAttack2();
   void Creep();
+  // The robot destroyed: it falls as its ragdoll from whatever it was doing
+  // and stays down.
+  void Die();
+  bool dead() const { return dead_; }
 
   void Awake() override;
   void OnDisable() override;
@@ -209,6 +213,7 @@ class HeroCtrl : public Behaviour {
   // How long the fallen body lies still before the robot stands up.
   static constexpr float kRestBeforeStandUp = 0.1f;
   float restTime_ = 0.0f;
+  bool dead_ = false;
   bool SolidUnderHips(RaycastHit& hit) const;
   // From a limb body's centre to the farthest part of the fallen body it carries.
   static constexpr float kFallenBodyReach = 1.0f;

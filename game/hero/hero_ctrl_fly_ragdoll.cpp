@@ -103,8 +103,10 @@ void HeroCtrl::StartRagdollNow() {
   baseState = BaseState::PhysX;
 }
 
+void HeroCtrl::Die() { dead_ = true; }
+
 void HeroCtrl::PhysXStep() {
-  if (endRagdoll) StandUp(1);
+  if (endRagdoll && !dead_) StandUp(1);
   Transform* root = Require(rootBone.get(), "rootBone not assigned");
   const Vector3 p = root->position();
   hero->SetPosition(Vector3::Lerp(hero->position(), p, StepTime() * 100.0f));
@@ -115,7 +117,8 @@ void HeroCtrl::PhysXStep() {
   RaycastHit under;
   // At rest for a moment, not at the turning point of a bounce.
   restTime_ = speed <= endRagForce && (grounded || SolidUnderHips(under)) ? restTime_ + StepTime() : 0.0f;
-  if (restTime_ < kRestBeforeStandUp) return;
+  // A destroyed robot lies where it fell.
+  if (dead_ || restTime_ < kRestBeforeStandUp) return;
   // Half the angle between the hips' front and straight down: 90 lying on the
   // back, 0 on the belly. Written this way it holds on an exact face-up pose too.
   const float faceAngle = Vector3::Angle(root->forward(), Vector3::down()) * 0.5f;
