@@ -1,5 +1,7 @@
 #include "content/level/level_flow.h"
 
+#include <algorithm>
+
 #include "content/assets/asset_library.h"
 #include "content/city/city.h"
 #include "content/frontend/front_settings.h"
@@ -205,7 +207,9 @@ LevelManager* BuildLevelFlow(Scene& scene, const Hud& hud, const GamePlaySite& s
   // The spawner sits on the spawn points so it finds them below itself.
   GameObject* spawnPoints = site.spawnPoints;
   EnemySpawnManager* spawner = spawnPoints->AddComponent<EnemySpawnManager>();
-  spawner->maxEnemies = kMaxEnemies;
+  // A new player meets one spawned soldier at a time on the first level,
+  // one more on each level after, up to the full count.
+  spawner->maxEnemies = numbered ? std::clamp(levelNumber, 1, kMaxEnemies) : kMaxEnemies;
   for (Transform* point : spawnPoints->transform()->children()) point->gameObject()->AddComponent<NPCSpawner>();
   GameObject* label = GameObject::CreateTemplate("ScoreLabel");
   label->AddComponent<MovingScore>();
