@@ -34,6 +34,15 @@ void Grow(ParticleSystem* ps, std::vector<SizeKey> keys) {
   ps->sizeOverLifetime.keys = std::move(keys);
 }
 
+void Glowing(ParticleSystem* ps) { ps->renderer.blendMode = ParticleBlendMode::Additive; }
+
+void Streaking(ParticleSystem* ps, float seconds) {
+  Glowing(ps);
+  ps->renderer.renderMode = ParticleRenderMode::Stretch;
+  ps->renderer.lengthScale = 1.0f;
+  ps->renderer.speedScale = seconds;
+}
+
 namespace {
 
 // A system on a child of parent, emitting along the child's forward; one-shot
@@ -54,17 +63,6 @@ void Burst(ParticleSystem* ps, int count, float delay = 0.0f) {
   ps->main.duration = 0.2f;
   ps->main.startDelay = delay;
   ps->emission.bursts = {{0.0f, count}};
-}
-
-// Flames, flashes and sparks add their light to the scene.
-void Glowing(ParticleSystem* ps) { ps->renderer.blendMode = ParticleBlendMode::Additive; }
-
-// Streaks along their motion, as sparks read, reaching back `seconds` of their travel.
-void Streaking(ParticleSystem* ps, float seconds) {
-  Glowing(ps);
-  ps->renderer.renderMode = ParticleRenderMode::Stretch;
-  ps->renderer.lengthScale = 1.0f;
-  ps->renderer.speedScale = seconds;
 }
 
 // A single bright particle for a moment: how a flash of light shows.

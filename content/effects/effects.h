@@ -28,6 +28,11 @@ void Begin(ParticleSystem* ps, const ParticleStart& s);
 // The colour (a factor on the start colour) and size across each particle's life.
 void Fade(ParticleSystem* ps, std::vector<ColorKey> keys);
 void Grow(ParticleSystem* ps, std::vector<SizeKey> keys);
+// Flames, flashes and sparks add their light to the scene.
+void Glowing(ParticleSystem* ps);
+// Additive streaks along their motion, as sparks read, reaching back
+// `seconds` of their travel.
+void Streaking(ParticleSystem* ps, float seconds);
 
 // How big a blast is and what it throws.
 struct BlastLook {

@@ -231,8 +231,10 @@ GameObject* SoldierTemplate(const char* name, Patrol::EnemyType type, bool helic
   if (helicopter) {
     GameObject* blast = GameObject::Create("DeathFlash", body->transform());
     blast->transform()->SetLocalPosition({0, 1.2f, 0});
-    AddBurst(blast, Color(1.0f, 0.8f, 0.4f, 1), 8.0f, 0.4f, 0.3f, 20)->shape.shapeType =
-        ParticleSystemShapeType::Sphere;
+    // Sparks streaking out of the stricken machine.
+    ParticleSystem* sparks = AddBurst(blast, Color(1.0f, 0.8f, 0.4f, 1), 8.0f, 0.4f, 0.08f, 20);
+    sparks->shape.shapeType = ParticleSystemShapeType::Sphere;
+    Streaking(sparks, 0.04f);
     blast->SetActive(false);
     p->DieParticleEfect = blast;
     body->AddComponent<HeliToTop>();

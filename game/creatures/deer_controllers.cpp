@@ -215,9 +215,7 @@ Coroutine DeerControllers::ButtonActive() {
 void DeerControllers::Die() {
   moveSpeed = 0.0f;
   isDead = true;
-  // Out of the sky: no more lift, and no air brake on the fall.
-  flyInput = false;
-  curState = DeerState::normal;
+  // Out of the sky: no lift (the steps stop) and no air brake on the fall.
   if (Rigidbody* body = rigid.get()) {
     body->drag = 0.0f;
     body->SetVelocity(Vector3(0.0f, std::min(body->velocity().y, 0.0f), 0.0f));
