@@ -24,7 +24,8 @@ namespace {
 // are pressed through the UI and the process is killed straight after.
 class RobotShopTest : public ::testing::Test {
  protected:
-  RobotShopTest() : dir(::testing::TempDir() + "robot_shop_" + ::testing::UnitTest::GetInstance()->current_test_info()->name()) {
+  RobotShopTest() : dir(::testing::TempDir() + "robot_shop_" + ::testing::UnitTest::GetInstance()->current_test_info()->name() +
+            "_" + std::to_string(getpid())) {
     std::filesystem::remove_all(dir);
   }
   ~RobotShopTest() override { std::filesystem::remove_all(dir); }
