@@ -4,6 +4,7 @@
 #include <DetourNavMesh.h>
 #include <DetourNavMeshBuilder.h>
 #include <DetourNavMeshQuery.h>
+#include <DetourPathCorridor.h>
 #include <Recast.h>
 
 #include <algorithm>
@@ -35,6 +36,11 @@ constexpr int kMaxPathPolys = 512;
 constexpr int kMaxCorners = 128;
 const float kNearExtents[3] = {2.0f, 4.0f, 2.0f};
 const float kFarExtents[3] = {50.0f, 50.0f, 50.0f};
+// A path whose destination moves a little keeps its polygons and moves only its
+// end; it is planned whole again after this long, or when the destination
+// moved farther than this from the path's end.
+constexpr float kKeepPathSeconds = 0.5f;
+constexpr float kKeepPathReach = 2.0f;
 }  // namespace
 
 class NavMeshData {
@@ -89,6 +95,46 @@ struct NavigationSystem::Query {
   bool endValid = false, endFound = false;
   Vector3 endTo, endPoint;
   dtPolyRef endRef = 0;
+
+  // The polygons of the way from `from` to `to`, and its two ends on the mesh.
+  struct Path {
+    dtPolyRef polys[kMaxPathPolys];
+    int count = 0;
+    dtPolyRef endRef = 0;
+    float start[3], end[3];
+  };
+  bool FindPath(const Vector3& from, const Vector3& to, const Bounds& meshBounds, Path& path) {
+    dtPolyRef startRef = 0;
+    Vector3 s, e;
+    if (!Nearest(from, kNearExtents, startRef, s)) return false;
+    // Off the mesh: head for the mesh point nearest the target.
+    if (!PathEnd(to, meshBounds, path.endRef, e)) return false;
+    path.start[0] = s.x, path.start[1] = s.y, path.start[2] = s.z;
+    path.end[0] = e.x, path.end[1] = e.y, path.end[2] = e.z;
+    path.count = 0;
+    if (dtStatusFailed(query->findPath(startRef, path.endRef, path.start, path.end, &filter, path.polys, &path.count,
+                                       kMaxPathPolys)) ||
+        !path.count)
+      return false;
+    if (path.polys[path.count - 1] != path.endRef)
+      query->closestPointOnPoly(path.polys[path.count - 1], path.end, path.end, nullptr);
+    return true;
+  }
+  // The corners of the straightest way from s to e through the polygons.
+  bool Straighten(const float* s, const float* e, const dtPolyRef* polys, int count, std::vector<Vector3>& corners) {
+    corners.clear();
+    float straight[kMaxCorners * 3];
+    int n = 0;
+    if (dtStatusFailed(query->findStraightPath(s, e, polys, count, straight, nullptr, nullptr, &n, kMaxCorners)))
+      return false;
+    for (int i = 0; i < n; ++i) corners.emplace_back(straight[i * 3], straight[i * 3 + 1], straight[i * 3 + 2]);
+    return !corners.empty();
+  }
+};
+
+struct NavMeshAgent::Corridor {
+  dtPathCorridor path;
+  bool kept = false;
 };
 
 void NavMeshBuildSettings::Describe(Describer& d) {
@@ -714,27 +760,14 @@ bool NavMesh::CalculatePath(const Vector3& from, const Vector3& to, std::vector<
   corners.clear();
   NavigationSystem* n = NavigationSystem::Active();
   if (!n || !n->query_) return false;
-  dtPolyRef startRef = 0, endRef = 0;
-  Vector3 start, end;
-  if (!n->query_->Nearest(from, kNearExtents, startRef, start)) return false;
-  // Off the mesh: head for the mesh point nearest the target.
-  if (!n->query_->PathEnd(to, n->data_->bounds, endRef, end)) return false;
-  dtPolyRef polys[kMaxPathPolys];
-  int count = 0;
-  float s[3] = {start.x, start.y, start.z}, e[3] = {end.x, end.y, end.z};
-  dtNavMeshQuery& q = *n->query_->query;
-  if (dtStatusFailed(q.findPath(startRef, endRef, s, e, &n->query_->filter, polys, &count, kMaxPathPolys)) || !count)
-    return false;
-  if (polys[count - 1] != endRef) q.closestPointOnPoly(polys[count - 1], e, e, nullptr);
-  float straight[kMaxCorners * 3];
-  int ncorners = 0;
-  if (dtStatusFailed(q.findStraightPath(s, e, polys, count, straight, nullptr, nullptr, &ncorners, kMaxCorners)))
-    return false;
-  for (int i = 0; i < ncorners; ++i) corners.emplace_back(straight[i * 3], straight[i * 3 + 1], straight[i * 3 + 2]);
-  return !corners.empty();
+  NavigationSystem::Query::Path path;
+  return n->query_->FindPath(from, to, n->data_->bounds, path) &&
+         n->query_->Straighten(path.start, path.end, path.polys, path.count, corners);
 }
 
 // ---- agents ------------------------------------------------------------------
+
+NavMeshAgent::NavMeshAgent() = default;
 
 NavMeshAgent::NavMeshAgent(const NavMeshAgent& o)
     : Behaviour(o),
@@ -871,6 +904,7 @@ void NavigationSystem::UpdateAgents(float dt) {
     if (!a || !a->isActiveAndEnabled()) continue;
     if (!a->onMesh_) Place(*a);
     if (!a->onMesh_) continue;
+    a->sincePlanned_ += dt;
     if (a->pathPending_) Plan(*a);
     Move(*a, dt);
   }
@@ -889,9 +923,51 @@ void NavigationSystem::Place(NavMeshAgent& a) {
 void NavigationSystem::Plan(NavMeshAgent& a) {
   a.pathPending_ = false;
   a.nextCorner_ = 0;
-  a.hasPath_ = NavMesh::CalculatePath(a.navPosition_, a.destination_, a.corners_);
+  if (!(a.hasPath_ && Follow(a))) {
+    a.sincePlanned_ = 0;
+    if (!a.corridor_) {
+      a.corridor_ = std::make_unique<NavMeshAgent::Corridor>();
+      if (!a.corridor_->path.init(kMaxPathPolys)) a.corridor_.reset();
+    }
+    Query::Path path;
+    a.hasPath_ = query_->FindPath(a.navPosition_, a.destination_, data_->bounds, path) &&
+                 query_->Straighten(path.start, path.end, path.polys, path.count, a.corners_);
+    if (!a.hasPath_) a.corners_.clear();
+    if (a.corridor_) {
+      a.corridor_->kept = a.hasPath_;
+      if (a.hasPath_) {
+        a.corridor_->path.reset(path.polys[0], path.start);
+        a.corridor_->path.setCorridor(path.end, path.polys, path.count);
+      }
+    }
+  }
   // The first corner is where the agent stands.
   if (a.hasPath_ && !a.corners_.empty() && Vector3::Distance(a.corners_[0], a.navPosition_) < 1e-3f) a.nextCorner_ = 1;
+}
+
+// The destination moved a little: the kept polygons are trimmed to where the
+// agent stands and stretched to the new end over the surface, and the corners
+// worked out through them. False when the path must be planned whole: it was
+// kept long enough, the destination moved far or out of reach of the kept
+// end, or the agent is no longer on its polygons.
+bool NavigationSystem::Follow(NavMeshAgent& a) {
+  if (!a.corridor_ || !a.corridor_->kept || a.sincePlanned_ >= kKeepPathSeconds) return false;
+  dtPathCorridor& c = a.corridor_->path;
+  dtPolyRef endRef = 0;
+  Vector3 end;
+  if (!query_->PathEnd(a.destination_, data_->bounds, endRef, end)) return false;
+  const float* was = c.getTarget();
+  if (Vector3::Distance(Vector3(was[0], was[1], was[2]), end) > kKeepPathReach) return false;
+  dtNavMeshQuery* q = query_->query.get();
+  if (!c.isValid(c.getPathCount(), q, &query_->filter)) return false;
+  const float at[3] = {a.navPosition_.x, a.navPosition_.y, a.navPosition_.z};
+  const float e[3] = {end.x, end.y, end.z};
+  constexpr float kSame = 1e-4f;  // squared, in metres
+  if (!c.movePosition(at, q, &query_->filter) || dtVdist2DSqr(c.getPos(), at) > kSame) return false;
+  if (!c.moveTargetPosition(e, q, &query_->filter) || c.getLastPoly() != endRef || dtVdist2DSqr(c.getTarget(), e) > kSame)
+    return false;
+  // The end as a whole plan puts it: the mesh point, at the mesh's height.
+  return query_->Straighten(at, e, c.getPath(), c.getPathCount(), a.corners_);
 }
 
 void NavigationSystem::Move(NavMeshAgent& a, float dt) {

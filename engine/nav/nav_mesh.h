@@ -84,7 +84,7 @@ class NavMesh {
 // the agent's point on the mesh raised by baseOffset.
 class NavMeshAgent final : public Behaviour {
  public:
-  NavMeshAgent() = default;
+  NavMeshAgent();
   // Copies the settings; the copy has no path.
   NavMeshAgent(const NavMeshAgent& other);
   ~NavMeshAgent() override;
@@ -137,6 +137,12 @@ class NavMeshAgent final : public Behaviour {
   uint64_t polyRef_ = 0;
   std::vector<Vector3> corners_;
   std::size_t nextCorner_ = 0;
+  // The polygons the path runs through, kept so a destination that moves a
+  // little moves only the path's end; seconds since the path was last planned
+  // whole.
+  struct Corridor;
+  std::unique_ptr<Corridor> corridor_;
+  float sincePlanned_ = 0.0f;
 };
 
 // Holds the installed mesh and moves the agents in the OnAdvance stage.
@@ -161,6 +167,7 @@ class NavigationSystem final : public EngineSystem {
   void SetData(std::shared_ptr<NavMeshData> data);
   void Place(NavMeshAgent& agent);
   void Plan(NavMeshAgent& agent);
+  bool Follow(NavMeshAgent& agent);
   void Move(NavMeshAgent& agent, float dt);
 
   std::shared_ptr<NavMeshData> data_;

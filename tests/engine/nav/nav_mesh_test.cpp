@@ -145,6 +145,59 @@ TEST_F(NavTest, UnreachablePointsAreApproachedAsNearAsTheMeshAllows) {
   EXPECT_NEAR(p.z, 10.0f, 0.5f);
 }
 
+static float PathLength(const Vector3& from, const std::vector<Vector3>& corners) {
+  float d = 0;
+  Vector3 at = from;
+  for (const Vector3& c : corners) d += Vector3::Distance(at, c), at = c;
+  return d;
+}
+
+// A chaser sent each frame after a target that walks behind the wall keeps
+// its way, moving only its end, and is as near as a new plan would take it;
+// a target that leaps across the yard is planned for anew.
+TEST_F(NavTest, ChaserAfterAMovingTargetKeepsItsWayAndPlansAnewWhenItLeaps) {
+  Yard();
+  NavMeshAgent* agent = Agent({-10, 0, -10});
+  agent->speed = 3;
+  agent->stoppingDistance = 1.0f;
+  Vector3 target{-10, 0, 10};
+  std::vector<Vector3> fresh;
+  for (int i = 0; i < 50 * 12; ++i) {
+    target.x = std::min(target.x + 0.04f, 14.0f);  // two metres a second
+    agent->SetDestination(target);
+    EXPECT_TRUE(agent->pathPending());
+    engine.Frame();
+    ASSERT_FALSE(agent->pathPending());
+    ASSERT_TRUE(agent->hasPath()) << i;
+    Vector3 p = agent->transform()->position();
+    EXPECT_FALSE(p.x > -20.0f && p.x < 12.0f && std::fabs(p.z) < 0.5f) << p;
+    ASSERT_TRUE(NavMesh::CalculatePath(agent->nextPosition(), target, fresh));
+    const float best = PathLength(agent->nextPosition(), fresh);
+    EXPECT_GE(agent->remainingDistance(), best - 0.01f) << i;
+    EXPECT_LE(agent->remainingDistance(), best * 1.05f + 0.3f) << i;
+    EXPECT_LE(Vector3::Distance(agent->steeringTarget(), agent->nextPosition()), best + 0.01f);
+  }
+  // Round the wall's end, heading for the target.
+  EXPECT_GT(agent->transform()->position().z, 1.0f);
+
+  // Across the wall, far from the kept end: the way there is a new plan's.
+  target = {-15, 0, -15};
+  agent->SetDestination(target);
+  engine.Frame();
+  ASSERT_TRUE(agent->hasPath());
+  ASSERT_TRUE(NavMesh::CalculatePath(agent->nextPosition(), target, fresh));
+  EXPECT_NEAR(agent->remainingDistance(), PathLength(agent->nextPosition(), fresh), 0.05f);
+
+  // Standing still, the chaser halts at its stopping distance of a target that edges about.
+  for (int i = 0; i < 50 * 20; ++i) {
+    target.x += (i / 25) % 2 ? -0.01f : 0.01f;
+    agent->SetDestination(target);
+    engine.Frame();
+  }
+  EXPECT_NEAR(agent->remainingDistance(), 1.0f, 0.1f);
+  EXPECT_LT(agent->velocity().magnitude(), 0.6f);
+}
+
 // A baked mesh is kept on disk under everything the bake read: the same yard
 // baked again reads it back and walks the same; a damaged file is never used
 // but baked over; a changed yard never takes the kept mesh.
