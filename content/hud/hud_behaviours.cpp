@@ -609,7 +609,7 @@ void EndOfLevelView::Begin() {
   // The clock loses a level on the tick that brings it to 0; a clock below 0
   // is none (the free world).
   const bool clock = lm && lm->LevelTime >= 0.0f;
-  const char* why = lost ? (clock && lm->LevelTime == 0.0f ? "Time up" : "Destroyed") : "Level complete";
+  const char* why = lost ? (clock && lm->LevelTime == 0.0f ? "Time Up" : "Destroyed") : "Level Complete";
   if (Text* t = bannerText.get()) {
     t->text = why;
     t->color = lost ? Color(1.0f, 0.35f, 0.25f, 1) : Color(1.0f, 0.88f, 0.3f, 1);

@@ -285,7 +285,7 @@ class Bob : public Behaviour {
 };
 
 // The end of a level as the player meets it: on the frame the end sequence
-// starts, a banner says why ("Time up", "Destroyed", "Level complete"), a
+// starts, a banner says why ("Time Up", "Destroyed", "Level Complete"), a
 // camera circles the player for the three seconds before the dialog, and the
 // end dialogs show the score against the target, the time left and the coins.
 class EndOfLevelView : public Behaviour {

@@ -23,7 +23,7 @@ TEST_F(EndOfLevelTest, TheBannerSaysWhyOnTheFrameTheEndStartsAndTheDialogGivesTh
     const char* figures;
   };
   const End ends[] = {
-      {"Time up", [](LevelManager& lm) { lm.LevelTime = 2.0f; }, "LevelFailed",
+      {"Time Up", [](LevelManager& lm) { lm.LevelTime = 2.0f; }, "LevelFailed",
        "Score  0 / 500\nTime left  00:00\nCoins  0"},
       // As the health's failure sequence ends a level.
       {"Destroyed",
@@ -33,7 +33,7 @@ TEST_F(EndOfLevelTest, TheBannerSaysWhyOnTheFrameTheEndStartsAndTheDialogGivesTh
        },
        "LevelFailed", "Score  0 / 500\nTime left  02:59\nCoins  0"},
       // As the spawner does when a kill reaches the target.
-      {"Level complete",
+      {"Level Complete",
        [](LevelManager& lm) {
          lm.Score = lm.ScoreToWin;
          lm.ShowCompleteEffect();
