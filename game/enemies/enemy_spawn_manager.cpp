@@ -24,8 +24,24 @@ void NPCSpawner::Describe(Describer& d) {
   d.Operation("CheckDistance", &NPCSpawner::CheckDistance);
 }
 
+namespace {
+
+// The camera the player is looking through: of the cameras drawing on the
+// screen and showing this layer, the one drawn last (on top), such as the
+// end of a level's camera going round the player.
+Camera* ViewingCamera(int layer) {
+  Camera* top = nullptr;
+  for (Camera* cam : Camera::allCameras()) {
+    if (cam->targetTexture || !(cam->cullingMask & (1 << layer))) continue;
+    if (!top || cam->depth >= top->depth) top = cam;
+  }
+  return top;
+}
+
+}  // namespace
+
 void MovingScore::Update() {
-  Camera* cam = Camera::main();
+  Camera* cam = ViewingCamera(gameObject()->layer);
   if (!cam) return;
   // Turned so that the camera looks along the label's forward axis, the side
   // from which a 3D text reads the right way round.

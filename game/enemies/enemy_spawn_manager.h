@@ -21,7 +21,8 @@ class NPCSpawner : public Behaviour {
   void Describe(Describer& d) override;
 };
 
-// The floating score label: keeps facing the main camera.
+// A floating text (a score label, the win banner): keeps facing the camera
+// the player is looking through, whichever camera that is at the moment.
 class MovingScore : public Behaviour {
  public:
   void Update() override;
