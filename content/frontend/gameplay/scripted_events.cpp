@@ -25,6 +25,8 @@ namespace {
 using namespace front;
 
 constexpr int kIgnoreRaycastLayer = 2;
+// How long the opening camera looks the mech over, the controls away.
+constexpr float kMechIntroSeconds = 2.5f;
 
 template <class T>
 std::vector<T*> AllInScene(Scene& scene) {
@@ -44,9 +46,16 @@ GameObject* Zone(const std::string& name, Transform* parent, Vector3 center, Vec
   return go;
 }
 
-// The mech track opens on the mech: the controls go away, a camera in front
-// of it looks it over for three seconds, then "Mech online" and the controls
-// come back.
+// The group holding the form switches (the dragon's and the car's).
+GameObject* SwitchButtons(LevelManager& level) {
+  Transform* parent = level.torobotBtn ? level.torobotBtn->transform()->parent() : nullptr;
+  return parent ? parent->gameObject() : nullptr;
+}
+
+// The mech track opens on the mech: the controls and the form switches go
+// away, a camera in front of it looks it over for two and a half seconds, then
+// "Mech online" shows as the controls and the switches come back together
+// (the enemy helicopter and the switch to the dragon come later, at five).
 void MechIntro(Scene& scene, LevelManager& level, GameObject* events, GameObject* banner) {
   MechMode* mode = nullptr;
   for (MechMode* m : AllInScene<MechMode>(scene)) mode = m;
@@ -67,10 +76,12 @@ void MechIntro(Scene& scene, LevelManager& level, GameObject* events, GameObject
   GameObject* intro = GameObject::Create("MechIntro", events->transform());
   auto* handler = intro->AddComponent<cutscene_handler>();
   handler->controls = level.RobotControls;
+  if (GameObject* switches = SwitchButtons(level)) handler->alsoHidden.emplace_back(switches);
   handler->object_off = look;
   handler->object_on = banner;
-  handler->delay2 = 0.5f;
-  handler->delay = 3.0f;
+  handler->delay2 = 0.0f;
+  handler->delay = kMechIntroSeconds;
+  handler->hold = 0.0f;
 }
 
 // Five seconds into the mech track an enemy helicopter comes in ahead of the
@@ -104,9 +115,7 @@ void HelicopterEntry(Scene& scene, LevelManager& level, GameObject* events) {
 
 // No switching on the canal's middle bridge or in a tunnel.
 void SwitchFreeZones(Scene& scene, LevelManager& level, GameObject* events) {
-  GameObject* switches = level.torobotBtn && level.torobotBtn->transform()->parent()
-                             ? level.torobotBtn->transform()->parent()->gameObject()
-                             : nullptr;
+  GameObject* switches = SwitchButtons(level);
   if (!switches) {
     Log::Error("BuildScriptedEvents: no form switch to take away");
     return;

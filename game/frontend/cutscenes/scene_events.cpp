@@ -5,14 +5,19 @@ namespace ironshift {
 void cutscene_handler::OnEnable() { StartCoroutine(Play()); }
 
 Coroutine cutscene_handler::Play() {
-  controls->SetActive(false);
+  auto show = [this](bool on) {
+    if (controls) controls->SetActive(on);
+    for (const Ref<GameObject>& group : alsoHidden)
+      if (group) group->SetActive(on);
+  };
+  show(false);
   co_await WaitForSeconds{delay2};
   if (object_off) object_off->SetActive(true);
   co_await WaitForSeconds{delay};
   if (object_off) object_off->SetActive(false);
   if (object_on) object_on->SetActive(true);
-  co_await WaitForSeconds{kHoldAfterSwap};
-  controls->SetActive(true);
+  if (hold > 0.0f) co_await WaitForSeconds{hold};
+  show(true);
 }
 
 void cutscene_handler::Describe(Describer& d) {
@@ -20,8 +25,10 @@ void cutscene_handler::Describe(Describer& d) {
   d.Field("object_off", object_off);
   d.Field("object_on", object_on);
   d.Field("controls", controls);
+  d.Field("alsoHidden", alsoHidden);
   d.Field("delay", delay);
   d.Field("delay2", delay2);
+  d.Field("hold", hold);
 }
 
 void cutScene_handler::OnEnable() { StartCoroutine(Play()); }

@@ -9,18 +9,20 @@
 namespace ironshift {
 
 // A short scripted moment, run each time its object is enabled (waits in
-// scaled time): the controls go away; delay2 s later object_off shows; delay s
-// after that it gives way to object_on; three seconds later the controls come
-// back. Either object may be left empty.
+// scaled time): the controls (and the other groups listed with them) go away;
+// delay2 s later object_off shows; delay s after that it gives way to
+// object_on; hold s later the controls come back, all on the same frame.
+// Either object may be left empty.
 class cutscene_handler : public Behaviour {
  public:
-  static constexpr float kHoldAfterSwap = 3.0f;
-
   Ref<GameObject> object_off;
   Ref<GameObject> object_on;
   Ref<GameObject> controls;
+  // Groups that go and come back with the controls (the form switches).
+  std::vector<Ref<GameObject>> alsoHidden;
   float delay = 0.0f;
   float delay2 = 0.0f;
+  float hold = 3.0f;
 
   void OnEnable() override;
   void Describe(Describer& d) override;
