@@ -383,7 +383,13 @@ bool UiEvents::CanClick(const PointerTarget* target, std::string* reason) {
   ui->Layout();
   const Vector2 centre = canvas->CanvasToScreen(rt->CanvasCenter());
   const Rect screen(0, 0, static_cast<float>(Screen::width), static_cast<float>(Screen::height));
-  if (!screen.Contains(centre)) return true;
+  // A player cannot press what the screen cuts off, so neither can a script.
+  if (!screen.Contains(centre)) {
+    char where[96];
+    std::snprintf(where, sizeof where, " has its centre at (%.0f, %.0f), off the %dx%d screen", centre.x, centre.y,
+                  Screen::width, Screen::height);
+    return refuse(name + where);
+  }
   Graphic* hit = ui->Raycast(centre);
   if (UiSystem::HandlerOf(hit) == target) return true;
   if (!hit) return refuse(name + " has nothing a pointer can hit at its centre");

@@ -97,6 +97,11 @@ TEST_F(UiTest, ClickRulesThroughGroupsAndBlockingPanels) {
          panelObject->AddComponent<Image>();
        },
        [&] { DestroyImmediate(panelObject); }, "covered by Canvas/Panel"},
+      // Cut off by the screen's edge: a player cannot reach its middle.
+      {"centre off the screen",
+       [&] { ComponentCast<RectTransform>(play->transform())->SetAnchoredPosition({700, 0}); },
+       [&] { ComponentCast<RectTransform>(play->transform())->SetAnchoredPosition({0, 0}); },
+       "has its centre at (1340, 360), off the 1280x720 screen"},
   };
   for (const Case& c : cases) {
     c.apply();
