@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/core/game_object.h"
+#include "engine/platform/font.h"
 #include "engine/ui/rect_transform.h"
 
 namespace ironshift {
@@ -14,6 +15,29 @@ std::size_t GlyphCount(std::string_view s) {
   for (char c : s)
     if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++n;
   return n;
+}
+
+// The font the renderer draws text in (kept for the run once loaded).
+const Font* DrawnFont() {
+  static const Font* font = Font::Default().get();
+  return font;
+}
+
+// Whether a line this wide fits a box this wide. The renderer measures the
+// same line again at its pixel size; the hair of room keeps a line that fits
+// here from being broken there by the rounding of the scaled sums.
+bool FitsWidth(float measured, float width) { return measured <= width - 1e-4f * std::fabs(width); }
+
+// The first code points of a word that fit the width (at least one).
+std::size_t FittingPrefix(std::string_view word, float size, float width) {
+  std::size_t fit = 0;
+  for (std::size_t i = 0; i < word.size();) {
+    std::size_t next = i;
+    NextCodepoint(word, next);
+    if (fit > 0 && !FitsWidth(Text::Measure(word.substr(0, next), size), width)) break;
+    fit = i = next;
+  }
+  return fit;
 }
 
 }  // namespace
@@ -108,16 +132,32 @@ void Image::Describe(Describer& d) {
   d.Field("preserveAspect", preserveAspect);
 }
 
+float Text::Measure(std::string_view run, float size) {
+  if (const Font* font = DrawnFont()) return font->Measure(run, size);
+  return static_cast<float>(GlyphCount(run)) * kGlyphWidth * size;
+}
+
+float Text::LineHeight(float size) {
+  if (const Font* font = DrawnFont()) return font->LineHeight(size);
+  return kLineHeight * size;
+}
+
+float Text::lineHeight() const { return LineHeight(static_cast<float>(cachedFontSize())) * lineSpacing; }
+
 std::vector<std::string> Text::Lines(int size, float width) const {
   std::vector<std::string> lines;
-  const float glyph = kGlyphWidth * static_cast<float>(size);
-  const bool wrap = horizontalOverflow == HorizontalWrapMode::Wrap && width > 0.0f && glyph > 0.0f;
-  const std::size_t perLine = wrap ? std::max<std::size_t>(1, static_cast<std::size_t>(width / glyph)) : SIZE_MAX;
+  const float at = static_cast<float>(size);
+  const bool wrap = horizontalOverflow == HorizontalWrapMode::Wrap && width > 0.0f && size > 0;
   std::size_t start = 0;
   while (start <= text.size()) {
     std::size_t end = text.find('\n', start);
     if (end == std::string::npos) end = text.size();
-    std::string paragraph = text.substr(start, end - start);
+    const std::string paragraph = text.substr(start, end - start);
+    if (!wrap) {
+      lines.push_back(paragraph);
+      start = end + 1;
+      continue;
+    }
     // Greedy word wrap; a word longer than a line is broken where it overflows.
     std::string line;
     std::size_t pos = 0;
@@ -126,13 +166,14 @@ std::vector<std::string> Text::Lines(int size, float width) const {
       if (wordEnd == std::string::npos) wordEnd = paragraph.size();
       std::string word = paragraph.substr(pos, wordEnd - pos);
       const std::string candidate = line.empty() ? word : line + " " + word;
-      if (GlyphCount(candidate) <= perLine) {
+      if (FitsWidth(Measure(candidate, at), width)) {
         line = candidate;
       } else {
         if (!line.empty()) lines.push_back(line);
-        while (GlyphCount(word) > perLine) {
-          lines.push_back(word.substr(0, perLine));
-          word = word.substr(perLine);
+        while (!word.empty() && !FitsWidth(Measure(word, at), width)) {
+          const std::size_t cut = FittingPrefix(word, at, width);
+          lines.push_back(word.substr(0, cut));
+          word = word.substr(cut);
         }
         line = word;
       }
@@ -146,10 +187,11 @@ std::vector<std::string> Text::Lines(int size, float width) const {
 
 bool Text::Fits(int size, float width, float height) const {
   const auto lines = Lines(size, width);
-  const float h = static_cast<float>(lines.size()) * kLineHeight * lineSpacing * static_cast<float>(size);
+  const float at = static_cast<float>(size);
+  const float h = static_cast<float>(lines.size()) * LineHeight(at) * lineSpacing;
   if (h > height + 0.01f) return false;
   for (const auto& l : lines)
-    if (static_cast<float>(GlyphCount(l)) * kGlyphWidth * static_cast<float>(size) > width + 0.01f) return false;
+    if (Measure(l, at) > width + 0.01f) return false;
   return true;
 }
 
@@ -166,21 +208,33 @@ int Text::cachedFontSize() const {
 
 float Text::preferredWidth() const {
   float widest = 0.0f;
-  for (const auto& l : Lines(fontSize, 0.0f))
-    widest = std::max(widest, static_cast<float>(GlyphCount(l)) * kGlyphWidth * static_cast<float>(fontSize));
+  for (const auto& l : Lines(fontSize, 0.0f)) widest = std::max(widest, Measure(l, static_cast<float>(fontSize)));
   return widest;
 }
 
 float Text::preferredHeight() const {
   const RectTransform* rt = rectTransform();
   const float width = rt ? rt->rect().width : 0.0f;
-  return static_cast<float>(Lines(fontSize, width).size()) * kLineHeight * lineSpacing * static_cast<float>(fontSize);
+  return static_cast<float>(Lines(fontSize, width).size()) * LineHeight(static_cast<float>(fontSize)) * lineSpacing;
 }
 
 void Text::FillQuad(OverlayQuad& quad, float scaleFactor) const {
-  quad.text = text;
+  const int size = cachedFontSize();
+  // The renderer is handed the lines as laid out here, so what is drawn is
+  // what was measured.
+  const RectTransform* rt = rectTransform();
+  if (horizontalOverflow == HorizontalWrapMode::Wrap && rt && rt->rect().width > 0.0f) {
+    quad.text.clear();
+    for (const std::string& line : Lines(size, rt->rect().width)) {
+      quad.text += line;
+      quad.text += '\n';
+    }
+    if (!quad.text.empty()) quad.text.pop_back();
+  } else {
+    quad.text = text;
+  }
   quad.textOnly = true;
-  quad.fontSize = static_cast<float>(cachedFontSize()) * scaleFactor;
+  quad.fontSize = static_cast<float>(size) * scaleFactor;
   quad.alignment = alignment;
 }
 

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/component.h"
@@ -25,7 +26,8 @@ class Graphic : public Behaviour {
 
   RectTransform* rectTransform() const;
   // Fills the quad's texture, uv, fill and text; corners and colour are set by
-  // the UI system.
+  // the UI system. scaleFactor is the screen pixels per unit of the graphic's
+  // own rect (the canvas's scale and the graphic's own together).
   virtual void FillQuad(OverlayQuad& quad, float scaleFactor) const = 0;
 
   void Describe(Describer& d) override;
@@ -75,8 +77,11 @@ class RawImage : public Graphic {
 IRONSHIFT_ENUM(HorizontalWrapMode, Wrap, Overflow);
 IRONSHIFT_ENUM(VerticalWrapMode, Truncate, Overflow);
 
-// A label. Measuring is approximate: glyphs are 0.55 em wide and lines 1.15 em
-// high, which is close enough for layout and best fit headless.
+// A label. It is measured, broken into lines and fitted with the advance
+// widths and line height of the font the renderer draws it in, headless too,
+// and hands the renderer the lines it laid out; only where no font could be
+// loaded (and no text is drawn) do estimates stand in: glyphs 0.55 em wide,
+// lines 1.15 em high.
 class Text : public Graphic {
  public:
   std::string text;
@@ -92,6 +97,12 @@ class Text : public Graphic {
 
   static constexpr float kGlyphWidth = 0.55f;
   static constexpr float kLineHeight = 1.15f;
+
+  // The width of a run of text and the height of a line at a size, as drawn.
+  static float Measure(std::string_view run, float size);
+  static float LineHeight(float size);
+  // A line's height at the drawn size, with the line spacing.
+  float lineHeight() const;
 
   // The size used to draw: fontSize, or the best fit's choice.
   int cachedFontSize() const;

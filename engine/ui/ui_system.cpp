@@ -299,7 +299,11 @@ void UiSystem::BuildDrawList() {
     const Vector2 local[4] = {{r.xMin(), r.yMin()}, {r.xMin(), r.yMax()}, {r.xMax(), r.yMax()}, {r.xMax(), r.yMin()}};
     for (int i = 0; i < 4; ++i) cmd.quad.corners[i] = Apply(e.toCanvas, local[i]) * s;
     cmd.quad.color = c;
-    e.graphic->FillQuad(cmd.quad, s);
+    // Pixels per unit of the element's own rect: the canvas's scale times the
+    // element's (a card that pops in or is shrunk to fit the screen), so a
+    // text is drawn at the size its box was laid out for.
+    const float own = (Apply(e.toCanvas, {1, 0}) - Apply(e.toCanvas, {0, 0})).magnitude();
+    e.graphic->FillQuad(cmd.quad, s * own);
     quads_.push_back(cmd.quad);
     drawList_.push_back(std::move(cmd));
   }

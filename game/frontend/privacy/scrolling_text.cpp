@@ -25,7 +25,7 @@ std::vector<std::string> LinesOf(Text& text, const std::string& content) {
 
 float ScrollingText::LineHeight() const {
   const Text* t = view.get();
-  return t ? Text::kLineHeight * t->lineSpacing * static_cast<float>(t->fontSize) : 1.0f;
+  return t ? t->lineHeight() : 1.0f;
 }
 
 int32_t ScrollingText::lineCount() const {

@@ -4,6 +4,7 @@
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
 #include "engine/input/input.h"
+#include "engine/platform/font.h"
 #include "engine/render/screen.h"
 #include "engine/ui/ui.h"
 
@@ -351,8 +352,49 @@ TEST_F(UiTest, TextBestFitShrinksToTheBox) {
   const int size = t->cachedFontSize();
   EXPECT_LT(size, 40);
   EXPECT_GE(size, 8);
-  // 11 glyphs at 0.55 em must fit in 110 units on one line, or wrap to two within 40.
-  EXPECT_LE(static_cast<float>(t->Lines(size, 110).size()) * Text::kLineHeight * static_cast<float>(size), 40.01f);
+  // The lines at the chosen size stand within 40 units, each within 110.
+  const auto lines = t->Lines(size, 110);
+  EXPECT_LE(static_cast<float>(lines.size()) * Text::LineHeight(static_cast<float>(size)), 40.01f);
+  for (const std::string& line : lines) EXPECT_LE(Text::Measure(line, static_cast<float>(size)), 110.0f) << line;
+}
+
+// Wrapped text fills its box as the font draws it: each line fits, the next
+// word would not, and the renderer is handed those very lines at the size
+// the box was laid out for, on a card scaled down to fit too.
+TEST_F(UiTest, WrappedTextFillsItsBoxAsTheFontDrawsIt) {
+  const std::shared_ptr<const Font> font = Font::Default();
+  ASSERT_TRUE(font) << "the renderer's font is needed";
+  RectTransform* card = Rect("Card", canvas, {0, 0}, {800, 400});
+  card->SetLocalScale({0.75f, 0.75f, 1});
+  RectTransform* r = Rect("Body", card, {0, 0}, {700, 350});
+  auto* t = r->gameObject()->AddComponent<Text>();
+  t->fontSize = 26;
+  t->text = "settings.db - your progress and settings: coins, the levels unlocked on each track, the robots you "
+            "own and the one you chose, the music and sound volumes, the graphics quality, the daily bonus row "
+            "(which day you are on and when you last claimed), whether the welcome bonus was claimed, and your "
+            "answer to the question about play events.";
+  const auto lines = t->Lines(26, 700);
+  ASSERT_GE(lines.size(), 3u);
+  std::string rest = t->text;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    EXPECT_LE(font->Measure(lines[i], 26), 700.0f) << lines[i];
+    rest = rest.substr(std::min(rest.size(), lines[i].size() + 1));
+    if (i + 1 < lines.size()) {
+      const std::string withNext = lines[i] + " " + rest.substr(0, rest.find(' '));
+      EXPECT_GT(font->Measure(withNext, 26), 700.0f) << withNext;
+      // A full line: more than nine tenths of the box.
+      EXPECT_GT(font->Measure(lines[i], 26), 630.0f) << lines[i];
+    }
+  }
+  EXPECT_FLOAT_EQ(Text::LineHeight(26), font->LineHeight(26));
+  engine.Frame();
+  const OverlayQuad* drawn = nullptr;
+  for (const UiDrawCommand& c : ui.drawList())
+    if (c.graphic.get() == t) drawn = &c.quad;
+  ASSERT_NE(drawn, nullptr);
+  const float scale = canvasObject->GetComponent<Canvas>()->scaleFactor() * 0.75f;
+  EXPECT_FLOAT_EQ(drawn->fontSize, 26.0f * scale);
+  EXPECT_EQ(font->Lines(drawn->text, drawn->fontSize, 700.0f * scale, true), lines);
 }
 
 TEST_F(UiTest, AnchoredPositionFollowsAMovedLocalPosition) {
