@@ -342,7 +342,14 @@ class CityMaker {
       const Vector3 qc(c.x + sx * s / 4, k, c.z + sz * s / 4);
       for (int t = 0; t < 3; ++t) {
         const uint64_t key = static_cast<uint64_t>(q * 10 + t + 1000);
-        Tree({qc.x + (Rand(key) - 0.5f) * 10, k, qc.z + (Rand(key + 1) - 0.5f) * 10}, key);
+        Vector3 at(qc.x + (Rand(key) - 0.5f) * 10, k, qc.z + (Rand(key + 1) - 0.5f) * 10);
+        // A tree in the lane behind the start (the start faces north) steps
+        // aside, so the first view of the robot is not through its leaves.
+        const float startX = c.x + CityPlan::kParkStartX, startZ = c.z + CityPlan::kParkStartZ;
+        constexpr float kLaneHalfWidth = 4.5f, kLaneLength = 14.0f;
+        if (std::fabs(at.x - startX) < kLaneHalfWidth && at.z > startZ - kLaneLength && at.z < startZ + 1.0f)
+          at.x = startX + (at.x < startX ? -kLaneHalfWidth : kLaneHalfWidth);
+        Tree(at, key);
       }
       const Vector3 hedge(c.x + sx * (s / 2 - 1.5f), k + 0.5f, qc.z);
       geo_->At("Painted", hedge).AddBox(hedge, {1.0f, 1.0f, s / 2 - 4.0f}, Color(0.18f, 0.38f, 0.16f, 1));

@@ -22,6 +22,9 @@ struct CityPlan {
   static constexpr float kWaterLevel = -1.2f;
   static constexpr float kCanalBed = -3.5f;
   static constexpr int kParkI = 1, kParkJ = 4;
+  // The park's player start, from the park's middle; the lawn behind it,
+  // where the camera stands at the start, is kept clear of trees.
+  static constexpr float kParkStartX = -9.0f, kParkStartZ = -1.5f;
   static constexpr int kPlazaI = 3, kPlazaJ = 1;
 
   // Below this height a player has fallen out of the world.

@@ -76,7 +76,7 @@ GamePlaySite BuildGamePlayScene(Scene& scene) {
   const Vector3 plaza = CityPlan::BlockCenter(CityPlan::kPlazaI, CityPlan::kPlazaJ);
   const Vector3 park = CityPlan::BlockCenter(CityPlan::kParkI, CityPlan::kParkJ);
   site.playerSpawnPoints = Points("PlayerSpawnPoints",
-         {plaza + Vector3(0, CityPlan::kKerb, -13.0f), park + Vector3(-9.0f, CityPlan::kKerb, -1.5f),
+         {plaza + Vector3(0, CityPlan::kKerb, -13.0f), park + Vector3(CityPlan::kParkStartX, CityPlan::kKerb, CityPlan::kParkStartZ),
           Vector3(CityPlan::StreetLine(3), 0.0f, CityPlan::StreetLine(4))},
          0.0f);
 
