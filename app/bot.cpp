@@ -46,8 +46,11 @@ std::string BotReport::Lines() const {
   else
     std::snprintf(line, sizeof line, "bot: level %d of mode %d: %s, score %d / %d", level, mode, how, score, target);
   add();
-  std::snprintf(line, sizeof line, "bot: time used %.1f s of %.0f s", static_cast<double>(secondsUsed),
-                static_cast<double>(levelSeconds));
+  if (levelSeconds < 0.0f)  // a level without a clock (the free world)
+    std::snprintf(line, sizeof line, "bot: time used %.1f s (no clock)", static_cast<double>(secondsUsed));
+  else
+    std::snprintf(line, sizeof line, "bot: time used %.1f s of %.0f s", static_cast<double>(secondsUsed),
+                  static_cast<double>(levelSeconds));
   add();
   std::snprintf(line, sizeof line, "bot: kills: %d soldiers, %d cars, %d turrets; fires put out: %d", soldiers, cars,
                 turrets, fires);
@@ -350,6 +353,7 @@ struct Bot::Impl {
   float lastHealth = -1.0f;
   double lastHurt = -100.0;
   double playStarted = -1.0;
+  double endBegan = -1.0;  // when the level's end sequence began
   double panelSeen = -1.0;
   double nextEndClick = 0.0;
 
@@ -403,7 +407,7 @@ struct Bot::Impl {
     dragonForFire = false;
     route.clear();
     lastHealth = -1.0f;
-    playStarted = panelSeen = -1.0;
+    playStarted = panelSeen = endBegan = -1.0;
     avoidUntil.clear();
     shortStuck.Reset();
     longStuck.Reset();
@@ -541,6 +545,7 @@ struct Bot::Impl {
     LearnControls();
     const double now = Time::timeAsDouble;
 
+    if (LevelManager::isCompleteGame && playStarted >= 0 && endBegan < 0) endBegan = now;
     if (HandleDialogs(lm, now)) return;
 
     GameObject* player = lm->PlayerMain.get();
@@ -604,7 +609,10 @@ struct Bot::Impl {
     report.ended = true;
     report.won = won;
     report.score = lm->Score;
-    report.secondsUsed = report.levelSeconds - std::max(lm->LevelTime, 0.0f);
+    // Without a clock the time used is the time played, up to the end.
+    report.secondsUsed = report.levelSeconds < 0.0f
+                             ? static_cast<float>((endBegan >= 0 ? endBegan : now) - std::max(playStarted, 0.0))
+                             : report.levelSeconds - std::max(lm->LevelTime, 0.0f);
     Summarise(lm, won, now);
     char line[160];
     std::snprintf(line, sizeof line, "bot: level %d of mode %d %s in %.0f s, score %d%s", report.level, report.mode,
