@@ -150,6 +150,8 @@ GameObject* MissileTemplate() {
   hit->ismissileimpact = true;
   missile->AddComponent<RaisesAlarm>();
   missile->AddComponent<TimedDestroy>()->lifetime = 5.0f;
+  // Past the city's edge there is no ground to strike.
+  missile->AddComponent<DestroyBelow>()->height = CityPlan::kKillHeight;
   return missile;
 }
 

@@ -131,4 +131,13 @@ void TimedDestroy::Describe(Describer& d) {
   d.Field("lifetime", lifetime);
 }
 
+void DestroyBelow::Update() {
+  if (transform()->position().y < height) Destroy(gameObject());
+}
+
+void DestroyBelow::Describe(Describer& d) {
+  Behaviour::Describe(d);
+  d.Field("height", height);
+}
+
 }  // namespace ironshift

@@ -107,4 +107,14 @@ class TimedDestroy : public Behaviour {
   void Describe(Describer& d) override;
 };
 
+// Removes its object at once when it falls below a height: a shot that leaves
+// the world past its edge ends there instead of flying on beneath it.
+class DestroyBelow : public Behaviour {
+ public:
+  float height = -20.0f;
+
+  void Update() override;
+  void Describe(Describer& d) override;
+};
+
 }  // namespace ironshift
