@@ -397,8 +397,12 @@ void GiveFormsHealth(LevelManager* level) {
 
 void WreckLook::Update() {
   HealthScript* h = health.get();
-  if (!h || h->wrecked() == shown_) return;
-  shown_ = h->wrecked();
+  PlayerHealth* ph = playerHealth.get();
+  if (!h && !ph) return;
+  const bool wrecked = h ? h->wrecked() : ph->isDead;
+  if (wrecked == shown_) return;
+  shown_ = wrecked;
+  if (GameObject* f = fire.get()) f->SetActive(shown_);
   if (shown_) {
     if (GameObject* b = blast.get()) {
       // Played afresh each time it is switched on.
@@ -423,7 +427,9 @@ void WreckLook::Update() {
 void WreckLook::Describe(Describer& d) {
   Behaviour::Describe(d);
   d.Field("health", health);
+  d.Field("playerHealth", playerHealth);
   d.Field("blast", blast);
+  d.Field("fire", fire);
   d.Property("shown", &WreckLook::shown);
 }
 

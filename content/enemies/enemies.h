@@ -7,6 +7,7 @@
 #include "content/models/machines.h"
 #include "engine/core/component.h"
 #include "engine/core/scene.h"
+#include "engine/packages/animal_ai.h"
 #include "engine/render/material.h"
 #include "engine/render/renderer.h"
 #include "game/enemies/health.h"
@@ -124,12 +125,18 @@ class FollowPlayerForm : public Behaviour {
   void Describe(Describer& d) override;
 };
 
-// The player's car wrecked: it blows up once and its body and wheels turn
-// burnt black while its wreck burns; put back on its wheels it wears its paint again.
+// The player's car wrecked (or the mech destroyed): it blows up once and its
+// body turns burnt black while its wreck burns; put back on its wheels it
+// wears its paint again.
 class WreckLook : public Behaviour {
  public:
   Ref<HealthScript> health;
+  // The mech's health, where the form has no HealthScript.
+  Ref<PlayerHealth> playerHealth;
   Ref<GameObject> blast;
+  // Switched on with the wreck, off again with the paint (the car's fire
+  // comes with its HealthScript's destroyed objects instead).
+  Ref<GameObject> fire;
   std::shared_ptr<Material> burnt;
 
   bool shown() const { return shown_; }

@@ -8,6 +8,9 @@
 #include "content/assets/scene_kit.h"
 #include "content/city/city.h"
 #include "content/effects/bursts.h"
+#include "content/effects/effects.h"
+#include "content/enemies/enemies.h"
+#include "content/models/model_kit.h"
 #include "content/frontend/skins/robot_roster.h"
 #include "content/hud/hud_behaviours.h"
 #include "engine/animation/animation.h"
@@ -401,6 +404,19 @@ GameObject* BuildMech(Scene& scene, LevelManager* level, GameObject* bolt, GameO
     ctrl->robotButtons.emplace_back(hud->robotButtons);
   }
   if (level && level->CrossHire) guns->CrossHair = level->CrossHire;
+
+  // Destroyed, it blows up, its hull turns burnt black and it burns where it slumped.
+  GameObject* blast = Pivot("WreckBlast", parts.torso, {0, 0.2f, 0});
+  AddBlast(blast, {2.0f, true, "explosion_large", 16.0f});
+  blast->SetActive(false);
+  GameObject* fire = Pivot("WreckFire", mech->transform(), {0, 0, 0});
+  AddBurning(fire, {0, 3.6f, 0.2f}, 1.3f);
+  fire->SetActive(false);
+  WreckLook* look = mech->AddComponent<WreckLook>();
+  look->playerHealth = health;
+  look->blast = blast;
+  look->fire = fire;
+  look->burnt = ModelTint("MechBurnt", Color(0.13f, 0.11f, 0.1f, 1));
   return mech;
 }
 

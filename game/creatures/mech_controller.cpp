@@ -90,8 +90,10 @@ void MechController::LateUpdate() {
     // The fire button's press and release, whichever control holds it.
     if (guns && Input::GetButtonDown("Fire")) guns->Fire(true);
     if (guns && Input::GetButtonUp("Fire")) guns->Fire(false);
-  } else if (guns) {
-    guns->Fire(false);
+  } else {
+    if (guns) guns->Fire(false);
+    Slump();
+    return;
   }
   // The gait: the legs swing in turn, the torso bobs twice a stride.
   const float pace = std::fabs(speed) / walkSpeed;
@@ -109,6 +111,33 @@ void MechController::LateUpdate() {
     Vector3 p = torso->localPosition();
     p.y = torsoHeight_ - std::fabs(std::sin(stridePhase)) * 0.12f * Mathf::Min(pace, 1.0f);
     torso->SetLocalPosition(p);
+  }
+}
+
+// Down in under a second: the legs give way, one forward and one back, the
+// hips come down as far as that lowers them (the feet stay on the ground),
+// the torso sinks with them and tips forward, and there it stays.
+void MechController::Slump() {
+  constexpr float kSeconds = 0.8f, kSplit = 30.0f, kTip = 18.0f;
+  downed = Mathf::Min(1.0f, downed + Time::deltaTime / kSeconds);
+  // Quick at first, settling at the end.
+  const float k = 1.0f - (1.0f - downed) * (1.0f - downed);
+  const float split = kSplit * k;
+  if (leftLeg) leftLeg->SetLocalRotation(Quaternion::Euler(split, 0.0f, 0.0f));
+  if (rightLeg) rightLeg->SetLocalRotation(Quaternion::Euler(-split, 0.0f, 0.0f));
+  if (Transform* hips = leftLeg ? leftLeg->parent() : nullptr) {
+    if (hipsHeight_ < 0.0f) hipsHeight_ = hips->localPosition().y;
+    // A straight leg of the hips' height, turned by the split, reaches this much less far down.
+    const float drop = hipsHeight_ * (1.0f - std::cos(split * Mathf::Deg2Rad));
+    Vector3 p = hips->localPosition();
+    p.y = hipsHeight_ - drop;
+    hips->SetLocalPosition(p);
+    if (torso) {
+      Vector3 t = torso->localPosition();
+      t.y = torsoHeight_ - drop;
+      torso->SetLocalPosition(t);
+      torso->SetLocalRotation(Quaternion::Euler(kTip * k, 0.0f, 0.0f));
+    }
   }
 }
 
@@ -138,6 +167,7 @@ void MechController::Describe(Describer& d) {
   d.Field("h", h);
   d.Field("v", v);
   d.Field("mX", mX);
+  d.Field("downed", downed);
   d.Field("speed", speed);
   d.Field("stridePhase", stridePhase);
   d.Field("rb", rb);

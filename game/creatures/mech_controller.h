@@ -20,7 +20,8 @@ class WeaponScript;
 // camera swings in behind); "Run" toggles a march, "Jump" fires the thrusters
 // for a hop, "Fire" holds its cannons (its WeaponScript reads the button),
 // "Fire1" fires a missile salvo and "Melee Attack" stamps a shock wave around
-// it. Its legs swing with its speed. It stops for good once its health runs out.
+// it. Its legs swing with its speed. It stops for good once its health runs out,
+// and slumps: its legs give way and its torso sinks and tips forward.
 class MechController : public Behaviour {
  public:
   float walkSpeed = 4.5f;
@@ -59,6 +60,8 @@ class MechController : public Behaviour {
   float mX = 0.0f;
   float speed = 0.0f;
   float stridePhase = 0.0f;
+  // How far it has slumped since its health ran out, 0 to 1.
+  float downed = 0.0f;
   float nextMissileTime = 0.0f;
   float nextStompTime = 0.0f;
   Ref<Rigidbody> rb;
@@ -78,7 +81,9 @@ class MechController : public Behaviour {
 
  private:
   bool Dead() const;
+  void Slump();
   float torsoHeight_ = 0.0f;
+  float hipsHeight_ = -1.0f;
 };
 
 }  // namespace ironshift
