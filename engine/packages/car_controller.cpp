@@ -42,9 +42,9 @@ void CarController::FixedUpdate() {
     throttle += Input::GetAxis("Vertical");
     steer += Input::GetAxis("Horizontal");
   }
-  throttle = Mathf::Clamp(throttle, -1.0f, 1.0f);
-  steer = Mathf::Clamp(steer, -1.0f, 1.0f);
-  const float brake = Mathf::Clamp01(brakeInput);
+  throttle = drivable ? Mathf::Clamp(throttle, -1.0f, 1.0f) : 0.0f;
+  steer = drivable ? Mathf::Clamp(steer, -1.0f, 1.0f) : 0.0f;
+  const float brake = drivable ? Mathf::Clamp01(brakeInput) : 1.0f;
 
   Vector3 v = rb->velocity();
   const float length = suspensionLength + wheelRadius;
@@ -123,6 +123,7 @@ void CarController::Describe(Describer& d) {
   d.Field("grip", grip);
   d.Field("groundLayers", groundLayers);
   d.Field("useAxes", useAxes);
+  d.Field("drivable", drivable);
   d.Field("throttleInput", throttleInput);
   d.Field("steerInput", steerInput);
   d.Field("brakeInput", brakeInput);

@@ -44,6 +44,9 @@ class CarController : public Behaviour {
   float grip = 8.0f;                   // share of side slip removed per second
   int32_t groundLayers = Physics::DefaultRaycastLayers;
   bool useAxes = true;
+  // Off, the car takes no input at all and its brakes hold: a wreck rides its
+  // springs and comes to rest where it is.
+  bool drivable = true;
 
   // What the on-screen controls or an AI driver hold, -1..1 (brake 0..1).
   float throttleInput = 0.0f;
