@@ -118,6 +118,27 @@ static_assert(sizeof(Quaternion) == sizeof(Lanes));
 
 typedef int LaneMask __attribute__((vector_size(16)));
 
+inline Lanes Splat(float v) { return Lanes{v, v, v, v}; }
+inline Lanes Load(const float* p) {
+  Lanes v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+inline void Store(float* p, const Lanes& v) { std::memcpy(p, &v, sizeof v); }
+// Lane by lane: where the mask is set, a; elsewhere b.
+inline Lanes Select(LaneMask m, const Lanes& a, const Lanes& b) {
+  return (Lanes)((m & (LaneMask)a) | (~m & (LaneMask)b));
+}
+
+// The square root of each lane, rounded as std::sqrt rounds it.
+inline Lanes Sqrt(const Lanes& v) {
+#if defined(__SSE__)
+  return __builtin_ia32_sqrtps(v);
+#else
+  return Lanes{std::sqrt(v[0]), std::sqrt(v[1]), std::sqrt(v[2]), std::sqrt(v[3])};
+#endif
+}
+
 // Four quaternions as rows to four rows of one component each, and back.
 inline void Transpose(Lanes& a, Lanes& b, Lanes& c, Lanes& d) {
   const Lanes t0 = __builtin_shuffle(a, b, LaneMask{0, 4, 1, 5}), t1 = __builtin_shuffle(c, d, LaneMask{0, 4, 1, 5});
@@ -128,65 +149,146 @@ inline void Transpose(Lanes& a, Lanes& b, Lanes& c, Lanes& d) {
   d = __builtin_shuffle(t2, t3, LaneMask{2, 3, 6, 7});
 }
 
+// Rotations kept a component to a row, each row a float per bone (and room
+// past the last for a whole four); a layer's sums have a fifth row, the
+// weight summed for each bone.
+struct RotationRows {
+  float* __restrict x;
+  float* __restrict y;
+  float* __restrict z;
+  float* __restrict w;
+  float* __restrict weight;
+
+  RotationRows(float* rows, std::size_t stride)
+      : x(rows), y(rows + stride), z(rows + 2 * stride), w(rows + 3 * stride), weight(rows + 4 * stride) {}
+  Quaternion Get(std::size_t b) const { return {x[b], y[b], z[b], w[b]}; }
+  void Set(std::size_t b, const Quaternion& q) const { x[b] = q.x, y[b] = q.y, z[b] = q.z, w[b] = q.w; }
+};
+using RotationSums = RotationRows;
+
 // The blocked form of the loop below for a clip whose rotated bones are a
 // run: four bones at once, each lane doing the per-bone arithmetic of the
-// loop below in its order, so the sums come out the same to the bit. Returns
-// the rows it left to the per-bone loop (the run's last few).
-std::size_t AccumulateRotationBlocks(const CompiledController::Clip& clip, std::size_t k0, std::size_t k1, float s,
-                                     float weight, Quaternion* __restrict sums, float* __restrict weights) {
-  const std::size_t nr = clip.rotationBones.size(), blocks = (nr + 3) / 4, whole = nr / 4;
+// loop below in its order, so the sums come out the same to the bit. The
+// keys are a component to a row, and so are the sums: no shuffling. The
+// last four of a run that is not a multiple of four leave the lanes past it
+// as they were.
+void AccumulateRotationBlocks(const CompiledController::Clip& clip, std::size_t k0, std::size_t k1, float s,
+                              float weight, const RotationSums& sums) {
+  const std::size_t nr = clip.rotationBones.size(), blocks = (nr + 3) / 4;
   const float* __restrict a = clip.rotationKeysByBlock.data() + k0 * blocks * 16;
   const float* __restrict b = clip.rotationKeysByBlock.data() + k1 * blocks * 16;
-  Quaternion* __restrict sum = sums + clip.rotationRun;
-  float* __restrict wsum = weights + clip.rotationRun;
-  const Lanes half = {0.5f, 0.5f, 0.5f, 0.5f}, threeHalves = {1.5f, 1.5f, 1.5f, 1.5f};
-  for (std::size_t j = 0; j < whole; ++j, a += 16, b += 16, sum += 4, wsum += 4) {
+  const std::size_t run = static_cast<std::size_t>(clip.rotationRun);
+  const Lanes half = Splat(0.5f), threeHalves = Splat(1.5f), weights = Splat(weight);
+  for (std::size_t j = 0; j < blocks; ++j, a += 16, b += 16) {
     Lanes q[4];
     for (int c = 0; c < 4; ++c) {
-      Lanes ka, kb;
-      std::memcpy(&ka, a + 4 * c, sizeof ka);
-      std::memcpy(&kb, b + 4 * c, sizeof kb);
+      const Lanes ka = Load(a + 4 * c), kb = Load(b + 4 * c);
       q[c] = ka + (kb - ka) * s;
     }
+    // Keys a short turn apart lerp to nearly unit length; one Newton step of
+    // the inverse square root from 1 evens that out for the blend.
     const Lanes n = q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3];
     const Lanes w = weight * (threeHalves - half * n);
-    Lanes sx, sy, sz, sw;
-    std::memcpy(&sx, &sum[0], sizeof sx);
-    std::memcpy(&sy, &sum[1], sizeof sy);
-    std::memcpy(&sz, &sum[2], sizeof sz);
-    std::memcpy(&sw, &sum[3], sizeof sw);
-    Transpose(sx, sy, sz, sw);
+    const std::size_t o = run + 4 * j;
+    const Lanes sx = Load(sums.x + o), sy = Load(sums.y + o), sz = Load(sums.z + o), sw = Load(sums.w + o);
     const Lanes d = sx * q[0] + sy * q[1] + sz * q[2] + sw * q[3];
-    const LaneMask negative = d < 0.0f;
-    const Lanes minusW = -w;
-    const Lanes signed_ = (Lanes)((negative & (LaneMask)minusW) | (~negative & (LaneMask)w));
-    sx += q[0] * signed_;
-    sy += q[1] * signed_;
-    sz += q[2] * signed_;
-    sw += q[3] * signed_;
-    Transpose(sx, sy, sz, sw);
-    std::memcpy(static_cast<void*>(&sum[0]), &sx, sizeof sx);
-    std::memcpy(static_cast<void*>(&sum[1]), &sy, sizeof sy);
-    std::memcpy(static_cast<void*>(&sum[2]), &sz, sizeof sz);
-    std::memcpy(static_cast<void*>(&sum[3]), &sw, sizeof sw);
-    for (int l = 0; l < 4; ++l) wsum[l] += weight;
+    const Lanes signed_ = Select(d < 0.0f, -w, w);
+    Lanes nx = sx + q[0] * signed_, ny = sy + q[1] * signed_, nz = sz + q[2] * signed_, nw = sw + q[3] * signed_;
+    const Lanes ws = Load(sums.weight + o);
+    Lanes nws = ws + weights;
+    if (4 * j + 4 > nr) {
+      const int live = static_cast<int>(nr - 4 * j);
+      const LaneMask in = LaneMask{0, 1, 2, 3} < live;
+      nx = Select(in, nx, sx), ny = Select(in, ny, sy), nz = Select(in, nz, sz), nw = Select(in, nw, sw);
+      nws = Select(in, nws, ws);
+    }
+    Store(sums.x + o, nx), Store(sums.y + o, ny), Store(sums.z + o, nz), Store(sums.w + o, nw);
+    Store(sums.weight + o, nws);
   }
-  return whole * 4;
+}
+
+}  // namespace
+
+// A clip a layer plays this frame: its index, where it is and its weight.
+struct AnimatorSample {
+  int clip = -1;
+  float normalizedTime = 0.0f;
+  float weight = 0.0f;
+};
+
+namespace {
+
+// Where one clip's keys are for the pass below: its two keys' blocks and
+// the fraction between them.
+struct RunSegment {
+  const float* a;
+  const float* b;
+  float s;
+  float weight;
+};
+
+// The rotations of clips that all key the same run of bones, summed in one
+// pass over the bones: four at a time, through every clip, the sums held in
+// registers. Each lane does what AccumulateRotationBlocks does for one bone,
+// clip after clip in the same order, so the sums are the same to the bit;
+// the layer's sums start at zero, as they do there. The lanes past the run
+// are left as they were.
+void AccumulateRunTogether(const RunSegment* segments, int count, std::size_t run, std::size_t nr,
+                           const RotationSums& sums) {
+  const std::size_t blocks = (nr + 3) / 4;
+  const Lanes half = Splat(0.5f), threeHalves = Splat(1.5f), zero = Splat(0.0f);
+  float total = 0.0f;
+  for (int i = 0; i < count; ++i) total += segments[i].weight;
+  const Lanes totals = Splat(total);
+  for (std::size_t j = 0; j < blocks; ++j) {
+    Lanes x = zero, y = zero, z = zero, w = zero;
+    for (int i = 0; i < count; ++i) {
+      const RunSegment& seg = segments[i];
+      const float* __restrict a = seg.a + 16 * j;
+      const float* __restrict b = seg.b + 16 * j;
+      Lanes q[4];
+      for (int c = 0; c < 4; ++c) {
+        const Lanes ka = Load(a + 4 * c), kb = Load(b + 4 * c);
+        q[c] = ka + (kb - ka) * seg.s;
+      }
+      const Lanes n = q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3];
+      const Lanes wt = seg.weight * (threeHalves - half * n);
+      if (i == 0) {
+        // Onto zero sums: the dot product is zero, the sign positive, and
+        // zero plus a product is the product plus zero.
+        x = q[0] * wt + zero, y = q[1] * wt + zero, z = q[2] * wt + zero, w = q[3] * wt + zero;
+        continue;
+      }
+      const Lanes d = x * q[0] + y * q[1] + z * q[2] + w * q[3];
+      const Lanes signed_ = Select(d < 0.0f, -wt, wt);
+      x += q[0] * signed_, y += q[1] * signed_, z += q[2] * signed_, w += q[3] * signed_;
+    }
+    const std::size_t o = run + 4 * j;
+    Lanes ws = totals;
+    if (4 * j + 4 > nr) {
+      const int live = static_cast<int>(nr - 4 * j);
+      const LaneMask in = LaneMask{0, 1, 2, 3} < live;
+      x = Select(in, x, Load(sums.x + o)), y = Select(in, y, Load(sums.y + o));
+      z = Select(in, z, Load(sums.z + o)), w = Select(in, w, Load(sums.w + o));
+      ws = Select(in, ws, Load(sums.weight + o));
+    }
+    Store(sums.x + o, x), Store(sums.y + o, y), Store(sums.z + o, z), Store(sums.w + o, w);
+    Store(sums.weight + o, ws);
+  }
 }
 
 // One baked clip's rotations between keys k0 and k1, summed into the layer.
 // The additive choice is made once per clip rather than once per bone.
 template <bool kAdditive>
 void AccumulateRotations(const CompiledController::Clip& clip, std::size_t k0, std::size_t k1, float s, float weight,
-                         Quaternion* __restrict sums, float* __restrict weights) {
+                         const RotationSums& sums) {
+  if constexpr (!kAdditive)
+    if (clip.rotationRun >= 0) return AccumulateRotationBlocks(clip, k0, k1, s, weight, sums);
   const std::size_t nr = clip.rotationBones.size();
   const Quaternion* __restrict a = clip.rotationKeys.data() + k0 * nr;
   const Quaternion* __restrict b = clip.rotationKeys.data() + k1 * nr;
   const int* __restrict bones = clip.rotationBones.data();
-  std::size_t first = 0;
-  if constexpr (!kAdditive)
-    if (clip.rotationRun >= 0) first = AccumulateRotationBlocks(clip, k0, k1, s, weight, sums, weights);
-  for (std::size_t r = first; r < nr; ++r) {
+  for (std::size_t r = 0; r < nr; ++r) {
     // Four lanes at once; each lane's arithmetic, and the order of the sums,
     // is what the scalar form would do.
     Lanes ka, kb;
@@ -197,21 +299,49 @@ void AccumulateRotations(const CompiledController::Clip& clip, std::size_t k0, s
       Quaternion m = Quaternion::Inverse(clip.rotationReference[r]) * Quaternion(q[0], q[1], q[2], q[3]);
       std::memcpy(&q, &m, sizeof q);
     }
-    // Keys a short turn apart lerp to nearly unit length; one Newton step of
-    // the inverse square root from 1 evens that out for the blend. The sum
-    // is normalised exactly.
+    // As in the blocked form above. The sum is normalised exactly.
     const Lanes qq = q * q;
     const float n = qq[0] + qq[1] + qq[2] + qq[3];
     const std::size_t bone = static_cast<std::size_t>(bones[r]);
+    const Quaternion was = sums.Get(bone);
     Lanes sum;
-    std::memcpy(&sum, &sums[bone], sizeof sum);
+    std::memcpy(&sum, &was, sizeof sum);
     const float w = weight * (1.5f - 0.5f * n);
     const Lanes sq = sum * q;
     const float signed_ = sq[0] + sq[1] + sq[2] + sq[3] < 0.0f ? -w : w;
     sum += q * signed_;
-    std::memcpy(static_cast<void*>(&sums[bone]), &sum, sizeof sum);
-    weights[bone] += weight;
+    sums.Set(bone, Quaternion(sum[0], sum[1], sum[2], sum[3]));
+    sums.weight[bone] += weight;
   }
+}
+
+// KeySegment for a clip played on from where it was last sampled: forward
+// play finds its segment at the cursor or the next one, with no search; a
+// seek, a loop's wrap or time run backwards searches as KeySegment does. The
+// same segment either way.
+inline void KeySegmentFrom(const std::vector<float>& times, float time, int& cursor, int& index, float& s) {
+  const std::size_t n = times.size();
+  if (n < 2 || time <= times.front()) {
+    index = 0;
+    s = 0.0f;
+    return;
+  }
+  if (!(time < times.back())) {
+    index = static_cast<int>(n - 1);
+    s = 0.0f;
+    return;
+  }
+  std::size_t i = std::min(static_cast<std::size_t>(std::max(cursor, 0)), n - 2);
+  if (!(times[i] <= time && time < times[i + 1])) {
+    if (i + 2 < n && times[i + 1] <= time && time < times[i + 2])
+      ++i;
+    else
+      i = static_cast<std::size_t>(std::upper_bound(times.begin(), times.end(), time) - times.begin()) - 1;
+  }
+  cursor = static_cast<int>(i);
+  index = static_cast<int>(i);
+  const float span = times[i + 1] - times[i];
+  s = span > 0.0f ? (time - times[i]) / span : 0.0f;
 }
 
 // What the transform stores for a rotation it is given: unit rotations as they
@@ -368,15 +498,20 @@ void Animator::BindBones() {
 
   const std::size_t n = rt.compiled ? rt.compiled->bones.size() : 0;
   rt.bones.assign(n, Ref<Transform>());
+  // Room for four bones read together from any bone on.
+  const std::size_t stride = (n + 7) & ~std::size_t{3};
+  rt.laneStride = stride;
   rt.defaultPosition.assign(n, Vector3::zero());
-  rt.defaultRotation.assign(n, Quaternion::identity());
+  rt.defaultRotation.assign(4 * stride, 0.0f);
+  const RotationRows defaults(rt.defaultRotation.data(), stride);
+  for (std::size_t b = 0; b < stride; ++b) defaults.Set(b, Quaternion::identity());
   rt.defaultScale.assign(n, Vector3::one());
   for (std::size_t b = 0; b < n; ++b) {
     Transform* t = FindBone(root, rt.compiled->bones[b].name, index);
     if (!t) continue;
     rt.bones[b] = Ref<Transform>(t);
     rt.defaultPosition[b] = t->localPosition();
-    rt.defaultRotation[b] = t->localRotation();
+    defaults.Set(b, t->localRotation());
     rt.defaultScale[b] = t->localScale();
   }
   rt.position = rt.defaultPosition;
@@ -391,15 +526,19 @@ void Animator::BindBones() {
     if (ch & kChannelPosition) rt.positionBones.push_back(static_cast<int>(b));
     if (ch & kChannelScale) rt.scaleBones.push_back(static_cast<int>(b));
   }
+  rt.rotationLanes.assign(stride, 0);
+  for (int b : rt.rotationBones) rt.rotationLanes[static_cast<std::size_t>(b)] = -1;
   rt.sumPosition.assign(n, Vector3::zero());
-  rt.sumRotation.assign(n, Zero());
+  rt.sumRotation.assign(5 * stride, 0.0f);
   rt.sumScale.assign(n, Vector3::zero());
   rt.weightPosition.assign(n, 0.0f);
-  rt.weightRotation.assign(n, 0.0f);
   rt.weightScale.assign(n, 0.0f);
+  rt.keyCursor.assign(rt.compiled ? rt.compiled->clips.size() : 0, 0);
 
   const std::size_t layerCount = rt.compiled ? rt.compiled->layers.size() : 0;
-  rt.mask.assign(layerCount * n, 1.0f);
+  rt.mask.assign(layerCount * stride, 1.0f);
+  for (std::size_t li = 0; li < layerCount; ++li)
+    std::fill_n(rt.mask.begin() + static_cast<std::ptrdiff_t>(li * stride + n), stride - n, 0.0f);
   for (std::size_t li = 0; li < layerCount; ++li) {
     const AvatarMask& mask = rt.compiled->layers[li].source->mask();
     if (mask.empty()) continue;
@@ -411,7 +550,7 @@ void Animator::BindBones() {
       bool in = false;
       for (const auto& [mt, withChildren] : entries)
         if (t && (t == mt || (withChildren && t->IsChildOf(mt)))) in = true;
-      rt.mask[li * n + b] = in ? 1.0f : 0.0f;
+      rt.mask[li * stride + b] = in ? 1.0f : 0.0f;
     }
   }
 
@@ -974,6 +1113,83 @@ int Animator::LayerPlaybacks(int layer, const Runtime::Playback* out[3], float w
   return n;
 }
 
+// A baked clip between keys k0 and k1, summed into the layer; its rotations
+// too unless they were summed already.
+void Animator::SampleClipAt(int clipIndex, std::size_t k0, std::size_t k1, float s, float weight, bool additive,
+                            bool rotations) {
+  Runtime& rt = *rt_;
+  const auto& clip = rt.compiled->clips[static_cast<std::size_t>(clipIndex)];
+  if (rotations) {
+    const RotationSums sums(rt.sumRotation.data(), rt.laneStride);
+    if (additive)
+      AccumulateRotations<true>(clip, k0, k1, s, weight, sums);
+    else
+      AccumulateRotations<false>(clip, k0, k1, s, weight, sums);
+  }
+  const std::size_t np = clip.positionBones.size();
+  const Vector3* pa = clip.positionKeys.data() + k0 * np;
+  const Vector3* pb = clip.positionKeys.data() + k1 * np;
+  for (std::size_t i = 0; i < np; ++i) {
+    Vector3 p = pa[i] + (pb[i] - pa[i]) * s;
+    if (additive) p = p - clip.positionReference[i];
+    const std::size_t bone = static_cast<std::size_t>(clip.positionBones[i]);
+    rt.sumPosition[bone] += p * weight;
+    rt.weightPosition[bone] += weight;
+  }
+  const std::size_t ns = clip.scaleBones.size();
+  const Vector3* sa = clip.scaleKeys.data() + k0 * ns;
+  const Vector3* sb = clip.scaleKeys.data() + k1 * ns;
+  for (std::size_t i = 0; i < ns; ++i) {
+    Vector3 v = sa[i] + (sb[i] - sa[i]) * s;
+    if (additive) {
+      const Vector3& ref = clip.scaleReference[i];
+      v = Vector3(ref.x != 0.0f ? v.x / ref.x : 1.0f, ref.y != 0.0f ? v.y / ref.y : 1.0f, ref.z != 0.0f ? v.z / ref.z : 1.0f);
+    }
+    const std::size_t bone = static_cast<std::size_t>(clip.scaleBones[i]);
+    rt.sumScale[bone] += v * weight;
+    rt.weightScale[bone] += weight;
+  }
+}
+
+// A layer's clips summed in one pass over the bones when they are all baked
+// and rotate the same run of bones (a blend tree of clips of one body); false
+// when they are not, and nothing was summed.
+bool Animator::SampleRunTogether(const AnimatorSample* samples, int count) {
+  Runtime& rt = *rt_;
+  const auto& clips = rt.compiled->clips;
+  constexpr int kMaxTogether = 3 * AnimatorPlayback::kLeafCapacity;
+  if (count < 1 || count > kMaxTogether) return false;
+  const auto& first = clips[static_cast<std::size_t>(samples[0].clip)];
+  if (!first.baked || first.rotationRun < 0) return false;
+  const std::size_t nr = first.rotationBones.size(), blocks = (nr + 3) / 4;
+  for (int i = 1; i < count; ++i) {
+    const auto& clip = clips[static_cast<std::size_t>(samples[i].clip)];
+    if (!clip.baked || clip.rotationRun != first.rotationRun || clip.rotationBones.size() != nr) return false;
+  }
+  RunSegment segments[kMaxTogether];
+  std::size_t keys[kMaxTogether][2];
+  float fractions[kMaxTogether];
+  for (int i = 0; i < count; ++i) {
+    const AnimatorSample& sample = samples[i];
+    const auto& clip = clips[static_cast<std::size_t>(sample.clip)];
+    float t = sample.normalizedTime * clip.length;
+    t = clip.clip->loop ? Mathf::Repeat(t, clip.length) : Mathf::Clamp(t, 0.0f, clip.length);
+    int key = 0;
+    float s = 0.0f;
+    KeySegmentFrom(clip.times, t, rt.keyCursor[static_cast<std::size_t>(sample.clip)], key, s);
+    const std::size_t k0 = static_cast<std::size_t>(key);
+    const std::size_t k1 = k0 + 1 < clip.times.size() ? k0 + 1 : k0;
+    keys[i][0] = k0, keys[i][1] = k1, fractions[i] = s;
+    const float* rows = clip.rotationKeysByBlock.data();
+    segments[i] = {rows + k0 * blocks * 16, rows + k1 * blocks * 16, s, sample.weight};
+  }
+  AccumulateRunTogether(segments, count, static_cast<std::size_t>(first.rotationRun), nr,
+                        RotationSums(rt.sumRotation.data(), rt.laneStride));
+  for (int i = 0; i < count; ++i)
+    SampleClipAt(samples[i].clip, keys[i][0], keys[i][1], fractions[i], samples[i].weight, false, false);
+  return true;
+}
+
 void Animator::SampleClip(int clipIndex, float normalizedTime, float weight, bool additive) {
   Runtime& rt = *rt_;
   const auto& clip = rt.compiled->clips[static_cast<std::size_t>(clipIndex)];
@@ -982,47 +1198,24 @@ void Animator::SampleClip(int clipIndex, float normalizedTime, float weight, boo
   int key = 0;
   float s = 0.0f;
   if (clip.baked) {
-    KeySegment(clip.times, t, key, s);
+    KeySegmentFrom(clip.times, t, rt.keyCursor[static_cast<std::size_t>(clipIndex)], key, s);
     const std::size_t k0 = static_cast<std::size_t>(key);
     const std::size_t k1 = k0 + 1 < clip.times.size() ? k0 + 1 : k0;
-    if (additive)
-      AccumulateRotations<true>(clip, k0, k1, s, weight, rt.sumRotation.data(), rt.weightRotation.data());
-    else
-      AccumulateRotations<false>(clip, k0, k1, s, weight, rt.sumRotation.data(), rt.weightRotation.data());
-    const std::size_t np = clip.positionBones.size();
-    const Vector3* pa = clip.positionKeys.data() + k0 * np;
-    const Vector3* pb = clip.positionKeys.data() + k1 * np;
-    for (std::size_t i = 0; i < np; ++i) {
-      Vector3 p = pa[i] + (pb[i] - pa[i]) * s;
-      if (additive) p = p - clip.positionReference[i];
-      const std::size_t bone = static_cast<std::size_t>(clip.positionBones[i]);
-      rt.sumPosition[bone] += p * weight;
-      rt.weightPosition[bone] += weight;
-    }
-    const std::size_t ns = clip.scaleBones.size();
-    const Vector3* sa = clip.scaleKeys.data() + k0 * ns;
-    const Vector3* sb = clip.scaleKeys.data() + k1 * ns;
-    for (std::size_t i = 0; i < ns; ++i) {
-      Vector3 v = sa[i] + (sb[i] - sa[i]) * s;
-      if (additive) {
-        const Vector3& ref = clip.scaleReference[i];
-        v = Vector3(ref.x != 0.0f ? v.x / ref.x : 1.0f, ref.y != 0.0f ? v.y / ref.y : 1.0f, ref.z != 0.0f ? v.z / ref.z : 1.0f);
-      }
-      const std::size_t bone = static_cast<std::size_t>(clip.scaleBones[i]);
-      rt.sumScale[bone] += v * weight;
-      rt.weightScale[bone] += weight;
-    }
+    SampleClipAt(clipIndex, k0, k1, s, weight, additive, true);
     return;
   }
-  if (clip.sharedTimes) KeySegment(*clip.sharedTimes, t, key, s);
+  const RotationSums sums(rt.sumRotation.data(), rt.laneStride);
+  if (clip.sharedTimes) KeySegmentFrom(*clip.sharedTimes, t, rt.keyCursor[static_cast<std::size_t>(clipIndex)], key, s);
   for (const auto& track : clip.tracks) {
     const std::size_t b = static_cast<std::size_t>(track.bone);
     const BoneCurves& curves = *track.curves;
     if (!curves.rotation.empty()) {
       Quaternion q = clip.sharedTimes ? curves.rotation.EvaluateSegment(key, s) : curves.rotation.Evaluate(t);
       if (additive) q = Quaternion::Inverse(track.referenceRotation) * q;
-      AddWeighted(rt.sumRotation[b], q, weight);
-      rt.weightRotation[b] += weight;
+      Quaternion sum = sums.Get(b);
+      AddWeighted(sum, q, weight);
+      sums.Set(b, sum);
+      sums.weight[b] += weight;
     }
     if (!curves.position.empty()) {
       Vector3 p = clip.sharedTimes ? curves.position.EvaluateSegment(key, s) : curves.position.Evaluate(t);
@@ -1052,8 +1245,7 @@ void Animator::ComputePose() {
     const bool additive = li > 0 && c.layers[li].source->blendingMode() == AnimatorLayerBlendingMode::Additive;
     // Whole arrays: a straight fill beats an indexed walk, and bones no clip
     // animates are never read.
-    std::fill(rt.sumRotation.begin(), rt.sumRotation.end(), Zero());
-    std::fill(rt.weightRotation.begin(), rt.weightRotation.end(), 0.0f);
+    std::fill(rt.sumRotation.begin(), rt.sumRotation.end(), 0.0f);
     if (!rt.positionBones.empty()) {
       std::fill(rt.sumPosition.begin(), rt.sumPosition.end(), Vector3::zero());
       std::fill(rt.weightPosition.begin(), rt.weightPosition.end(), 0.0f);
@@ -1067,28 +1259,50 @@ void Animator::ComputePose() {
     float weights[3];
     const int count = LayerPlaybacks(static_cast<int>(li), playing, weights);
     bool any = false;
+    AnimatorSample samples[3 * AnimatorPlayback::kLeafCapacity];
+    int sampleCount = 0;
     for (int i = 0; i < count; ++i) {
       if (weights[i] <= 0.0f) continue;
       const Playback& pb = *playing[i];
       for (int k = 0; k < pb.leafCount; ++k) {
         const auto& leaf = pb.leaves[static_cast<std::size_t>(k)];
-        SampleClip(leaf.clip, pb.normalizedTime, leaf.weight * weights[i], additive);
+        samples[sampleCount++] = {leaf.clip, pb.normalizedTime, leaf.weight * weights[i]};
       }
       any = any || pb.leafCount > 0;
     }
+    if (additive || !SampleRunTogether(samples, sampleCount))
+      for (int i = 0; i < sampleCount; ++i)
+        SampleClip(samples[i].clip, samples[i].normalizedTime, samples[i].weight, additive);
     if (li > 0 && !any) continue;
 
+    const RotationSums sums(rt.sumRotation.data(), rt.laneStride);
+    const RotationRows pose(rt.rotation.data(), rt.laneStride);
     if (li == 0) {
-      // What the states leave out of the base layer falls back to the bound pose.
-      for (int bi : rt.rotationBones) {
-        const std::size_t b = static_cast<std::size_t>(bi);
-        const float w = rt.weightRotation[b];
-        Quaternion q = rt.sumRotation[b];
+      // What the states leave out of the base layer falls back to the bound
+      // pose. Four bones at a time, each lane doing what one bone would; the
+      // bones with no rotation animated keep theirs.
+      const Lanes one = Splat(1.0f);
+      const RotationRows defaults(rt.defaultRotation.data(), rt.laneStride);
+      for (std::size_t o = 0; o < n; o += 4) {
+        LaneMask rotates;
+        std::memcpy(&rotates, rt.rotationLanes.data() + o, sizeof rotates);
+        const Lanes w = Load(sums.weight + o);
+        const Lanes sx = Load(sums.x + o), sy = Load(sums.y + o), sz = Load(sums.z + o), sw = Load(sums.w + o);
+        const Lanes dx = Load(defaults.x + o), dy = Load(defaults.y + o), dz = Load(defaults.z + o), dw = Load(defaults.w + o);
         // Weights summed in floats fall a hair short of 1; that is full weight.
-        if (w < 0.9999f) AddWeighted(q, rt.defaultRotation[b], 1.0f - w);
+        const Lanes rest = one - w;
+        const Lanes d = sx * dx + sy * dy + sz * dz + sw * dw;
+        const Lanes signed_ = Select(d < 0.0f, -rest, rest);
+        const LaneMask fill = w < 0.9999f;
+        const Lanes qx = Select(fill, sx + dx * signed_, sx), qy = Select(fill, sy + dy * signed_, sy);
+        const Lanes qz = Select(fill, sz + dz * signed_, sz), qw = Select(fill, sw + dw * signed_, sw);
         // Left unnormalised: the transform normalises what it is given, and
         // later layers' blends normalise their own results.
-        rt.rotation[b] = q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w > 1e-12f ? q : rt.defaultRotation[b];
+        const LaneMask keep = rotates & (qx * qx + qy * qy + qz * qz + qw * qw > 1e-12f);
+        Store(pose.x + o, Select(keep, qx, Select(rotates, dx, Load(pose.x + o))));
+        Store(pose.y + o, Select(keep, qy, Select(rotates, dy, Load(pose.y + o))));
+        Store(pose.z + o, Select(keep, qz, Select(rotates, dz, Load(pose.z + o))));
+        Store(pose.w + o, Select(keep, qw, Select(rotates, dw, Load(pose.w + o))));
       }
       for (int bi : rt.positionBones) {
         const std::size_t b = static_cast<std::size_t>(bi);
@@ -1103,16 +1317,17 @@ void Animator::ComputePose() {
       continue;
     }
 
-    const float* mask = rt.mask.data() + li * n;
+    const float* mask = rt.mask.data() + li * rt.laneStride;
     if (additive) {
       for (int bi : rt.rotationBones) {
         const std::size_t b = static_cast<std::size_t>(bi);
-        const float f = layerWeight * mask[b], w = rt.weightRotation[b];
+        const float f = layerWeight * mask[b], w = sums.weight[b];
         if (f <= 0.0f || w <= 0.0f) continue;
-        Quaternion d = rt.sumRotation[b];
+        Quaternion d = sums.Get(b);
         if (w < 1.0f) AddWeighted(d, Quaternion::identity(), 1.0f - w);
         d = NormalizedOr(d, Quaternion::identity());
-        rt.rotation[b] = NormalizedOr(rt.rotation[b] * curve_detail::Lerp(Quaternion::identity(), d, f), rt.rotation[b]);
+        const Quaternion was = pose.Get(b);
+        pose.Set(b, NormalizedOr(was * curve_detail::Lerp(Quaternion::identity(), d, f), was));
       }
       for (int bi : rt.positionBones) {
         const std::size_t b = static_cast<std::size_t>(bi);
@@ -1128,13 +1343,30 @@ void Animator::ComputePose() {
       }
       continue;
     }
-    for (int bi : rt.rotationBones) {
-      const std::size_t b = static_cast<std::size_t>(bi);
-      const float w = rt.weightRotation[b];
-      const float k = layerWeight * mask[b] * std::min(w, 1.0f);
-      if (k <= 0.0f) continue;
-      // The layer's blend of clips is near unit length; the lerp normalises.
-      rt.rotation[b] = k >= 1.0f ? rt.sumRotation[b] : curve_detail::Lerp(rt.rotation[b], rt.sumRotation[b], k);
+    // The layer's blend of clips is near unit length; the lerp from the pose
+    // so far normalises (curve_detail::Lerp, four bones at a time).
+    const Lanes one = Splat(1.0f), minusOne = Splat(-1.0f), layer = Splat(layerWeight);
+    for (std::size_t o = 0; o < n; o += 4) {
+      LaneMask rotates;
+      std::memcpy(&rotates, rt.rotationLanes.data() + o, sizeof rotates);
+      const Lanes w = Load(sums.weight + o);
+      const Lanes k = layer * Load(mask + o) * Select(one < w, one, w);
+      const LaneMask keep = ~rotates | (k <= 0.0f);
+      if (!(~keep[0] | ~keep[1] | ~keep[2] | ~keep[3])) continue;
+      const Lanes bx = Load(sums.x + o), by = Load(sums.y + o), bz = Load(sums.z + o), bw = Load(sums.w + o);
+      const Lanes ax = Load(pose.x + o), ay = Load(pose.y + o), az = Load(pose.z + o), aw = Load(pose.w + o);
+      const Lanes sign = Select(ax * bx + ay * by + az * bz + aw * bw < 0.0f, minusOne, one);
+      const Lanes qx = ax + (sign * bx - ax) * k, qy = ay + (sign * by - ay) * k;
+      const Lanes qz = az + (sign * bz - az) * k, qw = aw + (sign * bw - aw) * k;
+      const Lanes len2 = qx * qx + qy * qy + qz * qz + qw * qw;
+      const LaneMask tiny = len2 < 1e-12f;
+      const Lanes inv = one / Sqrt(len2);
+      const LaneMask full = k >= 1.0f;
+      auto pick = [&](const Lanes& a, const Lanes& b, const Lanes& q) {
+        return Select(keep, a, Select(full, b, Select(tiny, a, q * inv)));
+      };
+      Store(pose.x + o, pick(ax, bx, qx)), Store(pose.y + o, pick(ay, by, qy));
+      Store(pose.z + o, pick(az, bz, qz)), Store(pose.w + o, pick(aw, bw, qw));
     }
     for (int bi : rt.positionBones) {
       const std::size_t b = static_cast<std::size_t>(bi);
@@ -1154,14 +1386,15 @@ void Animator::ComputePose() {
 void Animator::WritePose() {
   Runtime& rt = *rt_;
   const auto& bones = rt.compiled->bones;
+  const RotationRows pose(rt.rotation.data(), rt.laneStride);
   for (std::size_t b = 0; b < rt.bones.size(); ++b) {
     Transform* t = rt.bones[b].get();
     if (!t) continue;
     const uint8_t ch = bones[b].channels;
     if ((ch & kChannelPosition) && (ch & kChannelRotation))
-      t->SetLocalPositionAndRotation(rt.position[b], AsTransformStores(rt.rotation[b]));
+      t->SetLocalPositionAndRotation(rt.position[b], AsTransformStores(pose.Get(b)));
     else if (ch & kChannelRotation)
-      t->SetLocalRotation(AsTransformStores(rt.rotation[b]));
+      t->SetLocalRotation(AsTransformStores(pose.Get(b)));
     else if (ch & kChannelPosition)
       t->SetLocalPosition(rt.position[b]);
     if (ch & kChannelScale) t->SetLocalScale(rt.scale[b]);

@@ -188,6 +188,8 @@ class Animator : public Behaviour {
   void UpdateLayer(int layer, float scaledDelta);
   int LayerPlaybacks(int layer, const AnimatorPlayback* out[3], float weights[3]) const;
   void SampleClip(int clip, float normalizedTime, float weight, bool additive);
+  void SampleClipAt(int clip, std::size_t k0, std::size_t k1, float s, float weight, bool additive, bool rotations);
+  bool SampleRunTogether(const struct AnimatorSample* samples, int count);
   void ComputePose();
   void WritePose();
   void DispatchEvents();

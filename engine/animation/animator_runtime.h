@@ -124,27 +124,36 @@ struct Animator::Runtime {
   bool bonesBound = false;
   std::vector<Ref<Transform>> bones;
   std::vector<Vector3> defaultPosition;
-  std::vector<Quaternion> defaultRotation;
+  // Rotations are four rows of laneStride floats (x, y, z, w): the bones,
+  // then identities, so any four bones from one of them on are read and
+  // written together.
+  std::vector<float> defaultRotation;
   std::vector<Vector3> defaultScale;
-  // Per layer and bone: 1 where the layer's mask lets it animate.
+  // Per layer and bone, laneStride a layer: 1 where the layer's mask lets it animate.
   std::vector<float> mask;
   std::array<Ref<Transform>, kHumanBoneCount> human;
   float humanScale = 1.0f;
 
   // The pose, and one layer's sums while it is blended.
+  std::size_t laneStride = 0;
   std::vector<Vector3> position;
-  std::vector<Quaternion> rotation;
+  std::vector<float> rotation;
   std::vector<Vector3> scale;
   // The bones with each channel animated somewhere in the controller.
   std::vector<int> rotationBones;
   std::vector<int> positionBones;
   std::vector<int> scaleBones;
   std::vector<Vector3> sumPosition;
-  std::vector<Quaternion> sumRotation;
+  // A layer's rotation sums as five rows of laneStride floats: x, y, z, w,
+  // and the weight summed for each bone.
+  std::vector<float> sumRotation;
   std::vector<Vector3> sumScale;
   std::vector<float> weightPosition;
-  std::vector<float> weightRotation;
   std::vector<float> weightScale;
+  // Per bone, laneStride of them: all bits set where the bone's rotation is animated.
+  std::vector<int32_t> rotationLanes;
+  // Per clip: the key segment it was last sampled in, where the next search starts.
+  std::vector<int> keyCursor;
 
   std::vector<PendingEvent> events;
   std::vector<Behaviour*> receivers;
