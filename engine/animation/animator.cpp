@@ -8,6 +8,7 @@
 #include "engine/animation/animation_events.h"
 #include "engine/animation/animation_system.h"
 #include "engine/animation/animator_runtime.h"
+#include "engine/animation/pose_lanes.h"
 #include "engine/core/engine.h"
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
@@ -115,56 +116,29 @@ void Weights2D(const CompiledController& c, const CompiledController::MotionNode
 
 typedef float Lanes __attribute__((vector_size(16)));
 static_assert(sizeof(Quaternion) == sizeof(Lanes));
-
 typedef int LaneMask __attribute__((vector_size(16)));
+using Four = Lane<4>;
 
-inline Lanes Splat(float v) { return Lanes{v, v, v, v}; }
-inline Lanes Load(const float* p) {
-  Lanes v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
+RotationRows Rows(float* rows, std::size_t stride) {
+  return {rows, rows + stride, rows + 2 * stride, rows + 3 * stride, rows + 4 * stride};
 }
-inline void Store(float* p, const Lanes& v) { std::memcpy(p, &v, sizeof v); }
-// Lane by lane: where the mask is set, a; elsewhere b.
-inline Lanes Select(LaneMask m, const Lanes& a, const Lanes& b) {
-  return (Lanes)((m & (LaneMask)a) | (~m & (LaneMask)b));
+Quaternion RowGet(const RotationRows& r, std::size_t b) { return {r.x[b], r.y[b], r.z[b], r.w[b]}; }
+void RowSet(const RotationRows& r, std::size_t b, const Quaternion& q) {
+  r.x[b] = q.x, r.y[b] = q.y, r.z[b] = q.z, r.w[b] = q.w;
 }
 
-// The square root of each lane, rounded as std::sqrt rounds it.
-inline Lanes Sqrt(const Lanes& v) {
-#if defined(__SSE__)
-  return __builtin_ia32_sqrtps(v);
-#else
-  return Lanes{std::sqrt(v[0]), std::sqrt(v[1]), std::sqrt(v[2]), std::sqrt(v[3])};
+// The widest loops over bones this processor runs.
+const PoseKernels& Kernels() {
+  static const PoseKernels* const kernels = [] {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx"))
+      if (const PoseKernels* wide = animation_detail::WidePoseKernels()) return wide;
 #endif
+    return &KernelsOf<4>();
+  }();
+  return *kernels;
 }
-
-// Four quaternions as rows to four rows of one component each, and back.
-inline void Transpose(Lanes& a, Lanes& b, Lanes& c, Lanes& d) {
-  const Lanes t0 = __builtin_shuffle(a, b, LaneMask{0, 4, 1, 5}), t1 = __builtin_shuffle(c, d, LaneMask{0, 4, 1, 5});
-  const Lanes t2 = __builtin_shuffle(a, b, LaneMask{2, 6, 3, 7}), t3 = __builtin_shuffle(c, d, LaneMask{2, 6, 3, 7});
-  a = __builtin_shuffle(t0, t1, LaneMask{0, 1, 4, 5});
-  b = __builtin_shuffle(t0, t1, LaneMask{2, 3, 6, 7});
-  c = __builtin_shuffle(t2, t3, LaneMask{0, 1, 4, 5});
-  d = __builtin_shuffle(t2, t3, LaneMask{2, 3, 6, 7});
-}
-
-// Rotations kept a component to a row, each row a float per bone (and room
-// past the last for a whole four); a layer's sums have a fifth row, the
-// weight summed for each bone.
-struct RotationRows {
-  float* __restrict x;
-  float* __restrict y;
-  float* __restrict z;
-  float* __restrict w;
-  float* __restrict weight;
-
-  RotationRows(float* rows, std::size_t stride)
-      : x(rows), y(rows + stride), z(rows + 2 * stride), w(rows + 3 * stride), weight(rows + 4 * stride) {}
-  Quaternion Get(std::size_t b) const { return {x[b], y[b], z[b], w[b]}; }
-  void Set(std::size_t b, const Quaternion& q) const { x[b] = q.x, y[b] = q.y, z[b] = q.z, w[b] = q.w; }
-};
-using RotationSums = RotationRows;
 
 // The blocked form of the loop below for a clip whose rotated bones are a
 // run: four bones at once, each lane doing the per-bone arithmetic of the
@@ -173,115 +147,57 @@ using RotationSums = RotationRows;
 // last four of a run that is not a multiple of four leave the lanes past it
 // as they were.
 void AccumulateRotationBlocks(const CompiledController::Clip& clip, std::size_t k0, std::size_t k1, float s,
-                              float weight, const RotationSums& sums) {
-  const std::size_t nr = clip.rotationBones.size(), blocks = (nr + 3) / 4;
-  const float* __restrict a = clip.rotationKeysByBlock.data() + k0 * blocks * 16;
-  const float* __restrict b = clip.rotationKeysByBlock.data() + k1 * blocks * 16;
+                              float weight, const RotationRows& sums) {
+  const std::size_t nr = clip.rotationBones.size(), pitch = clip.rotationPitch;
+  const float* __restrict a = clip.rotationKeyRows.data() + k0 * 4 * pitch;
+  const float* __restrict b = clip.rotationKeyRows.data() + k1 * 4 * pitch;
   const std::size_t run = static_cast<std::size_t>(clip.rotationRun);
-  const Lanes half = Splat(0.5f), threeHalves = Splat(1.5f), weights = Splat(weight);
-  for (std::size_t j = 0; j < blocks; ++j, a += 16, b += 16) {
+  const Lanes half = Four::Splat(0.5f), threeHalves = Four::Splat(1.5f), weights = Four::Splat(weight);
+  for (std::size_t j = 0; j < nr; j += 4) {
     Lanes q[4];
-    for (int c = 0; c < 4; ++c) {
-      const Lanes ka = Load(a + 4 * c), kb = Load(b + 4 * c);
+    for (std::size_t c = 0; c < 4; ++c) {
+      const Lanes ka = Four::Load(a + c * pitch + j), kb = Four::Load(b + c * pitch + j);
       q[c] = ka + (kb - ka) * s;
     }
     // Keys a short turn apart lerp to nearly unit length; one Newton step of
     // the inverse square root from 1 evens that out for the blend.
     const Lanes n = q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3];
     const Lanes w = weight * (threeHalves - half * n);
-    const std::size_t o = run + 4 * j;
-    const Lanes sx = Load(sums.x + o), sy = Load(sums.y + o), sz = Load(sums.z + o), sw = Load(sums.w + o);
+    const std::size_t o = run + j;
+    const Lanes sx = Four::Load(sums.x + o), sy = Four::Load(sums.y + o), sz = Four::Load(sums.z + o),
+                sw = Four::Load(sums.w + o);
     const Lanes d = sx * q[0] + sy * q[1] + sz * q[2] + sw * q[3];
-    const Lanes signed_ = Select(d < 0.0f, -w, w);
+    const Lanes signed_ = Four::Select(d < 0.0f, -w, w);
     Lanes nx = sx + q[0] * signed_, ny = sy + q[1] * signed_, nz = sz + q[2] * signed_, nw = sw + q[3] * signed_;
-    const Lanes ws = Load(sums.weight + o);
+    const Lanes ws = Four::Load(sums.weight + o);
     Lanes nws = ws + weights;
-    if (4 * j + 4 > nr) {
-      const int live = static_cast<int>(nr - 4 * j);
-      const LaneMask in = LaneMask{0, 1, 2, 3} < live;
-      nx = Select(in, nx, sx), ny = Select(in, ny, sy), nz = Select(in, nz, sz), nw = Select(in, nw, sw);
-      nws = Select(in, nws, ws);
+    if (j + 4 > nr) {
+      const LaneMask in = Four::M{0, 1, 2, 3} < static_cast<int>(nr - j);
+      nx = Four::Select(in, nx, sx), ny = Four::Select(in, ny, sy), nz = Four::Select(in, nz, sz);
+      nw = Four::Select(in, nw, sw), nws = Four::Select(in, nws, ws);
     }
-    Store(sums.x + o, nx), Store(sums.y + o, ny), Store(sums.z + o, nz), Store(sums.w + o, nw);
-    Store(sums.weight + o, nws);
+    Four::Store(sums.x + o, nx), Four::Store(sums.y + o, ny), Four::Store(sums.z + o, nz), Four::Store(sums.w + o, nw);
+    Four::Store(sums.weight + o, nws);
   }
 }
 
 }  // namespace
 
 // A clip a layer plays this frame: its index, where it is and its weight.
+// Left uninitialised: a layer's list of them is filled as it is read.
 struct AnimatorSample {
-  int clip = -1;
-  float normalizedTime = 0.0f;
-  float weight = 0.0f;
-};
-
-namespace {
-
-// Where one clip's keys are for the pass below: its two keys' blocks and
-// the fraction between them.
-struct RunSegment {
-  const float* a;
-  const float* b;
-  float s;
+  int clip;
+  float normalizedTime;
   float weight;
 };
 
-// The rotations of clips that all key the same run of bones, summed in one
-// pass over the bones: four at a time, through every clip, the sums held in
-// registers. Each lane does what AccumulateRotationBlocks does for one bone,
-// clip after clip in the same order, so the sums are the same to the bit;
-// the layer's sums start at zero, as they do there. The lanes past the run
-// are left as they were.
-void AccumulateRunTogether(const RunSegment* segments, int count, std::size_t run, std::size_t nr,
-                           const RotationSums& sums) {
-  const std::size_t blocks = (nr + 3) / 4;
-  const Lanes half = Splat(0.5f), threeHalves = Splat(1.5f), zero = Splat(0.0f);
-  float total = 0.0f;
-  for (int i = 0; i < count; ++i) total += segments[i].weight;
-  const Lanes totals = Splat(total);
-  for (std::size_t j = 0; j < blocks; ++j) {
-    Lanes x = zero, y = zero, z = zero, w = zero;
-    for (int i = 0; i < count; ++i) {
-      const RunSegment& seg = segments[i];
-      const float* __restrict a = seg.a + 16 * j;
-      const float* __restrict b = seg.b + 16 * j;
-      Lanes q[4];
-      for (int c = 0; c < 4; ++c) {
-        const Lanes ka = Load(a + 4 * c), kb = Load(b + 4 * c);
-        q[c] = ka + (kb - ka) * seg.s;
-      }
-      const Lanes n = q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3];
-      const Lanes wt = seg.weight * (threeHalves - half * n);
-      if (i == 0) {
-        // Onto zero sums: the dot product is zero, the sign positive, and
-        // zero plus a product is the product plus zero.
-        x = q[0] * wt + zero, y = q[1] * wt + zero, z = q[2] * wt + zero, w = q[3] * wt + zero;
-        continue;
-      }
-      const Lanes d = x * q[0] + y * q[1] + z * q[2] + w * q[3];
-      const Lanes signed_ = Select(d < 0.0f, -wt, wt);
-      x += q[0] * signed_, y += q[1] * signed_, z += q[2] * signed_, w += q[3] * signed_;
-    }
-    const std::size_t o = run + 4 * j;
-    Lanes ws = totals;
-    if (4 * j + 4 > nr) {
-      const int live = static_cast<int>(nr - 4 * j);
-      const LaneMask in = LaneMask{0, 1, 2, 3} < live;
-      x = Select(in, x, Load(sums.x + o)), y = Select(in, y, Load(sums.y + o));
-      z = Select(in, z, Load(sums.z + o)), w = Select(in, w, Load(sums.w + o));
-      ws = Select(in, ws, Load(sums.weight + o));
-    }
-    Store(sums.x + o, x), Store(sums.y + o, y), Store(sums.z + o, z), Store(sums.w + o, w);
-    Store(sums.weight + o, ws);
-  }
-}
+namespace {
 
 // One baked clip's rotations between keys k0 and k1, summed into the layer.
 // The additive choice is made once per clip rather than once per bone.
 template <bool kAdditive>
 void AccumulateRotations(const CompiledController::Clip& clip, std::size_t k0, std::size_t k1, float s, float weight,
-                         const RotationSums& sums) {
+                         const RotationRows& sums) {
   if constexpr (!kAdditive)
     if (clip.rotationRun >= 0) return AccumulateRotationBlocks(clip, k0, k1, s, weight, sums);
   const std::size_t nr = clip.rotationBones.size();
@@ -303,14 +219,14 @@ void AccumulateRotations(const CompiledController::Clip& clip, std::size_t k0, s
     const Lanes qq = q * q;
     const float n = qq[0] + qq[1] + qq[2] + qq[3];
     const std::size_t bone = static_cast<std::size_t>(bones[r]);
-    const Quaternion was = sums.Get(bone);
+    const Quaternion was = RowGet(sums, bone);
     Lanes sum;
     std::memcpy(&sum, &was, sizeof sum);
     const float w = weight * (1.5f - 0.5f * n);
     const Lanes sq = sum * q;
     const float signed_ = sq[0] + sq[1] + sq[2] + sq[3] < 0.0f ? -w : w;
     sum += q * signed_;
-    sums.Set(bone, Quaternion(sum[0], sum[1], sum[2], sum[3]));
+    RowSet(sums, bone, Quaternion(sum[0], sum[1], sum[2], sum[3]));
     sums.weight[bone] += weight;
   }
 }
@@ -342,16 +258,6 @@ inline void KeySegmentFrom(const std::vector<float>& times, float time, int& cur
   index = static_cast<int>(i);
   const float span = times[i + 1] - times[i];
   s = span > 0.0f ? (time - times[i]) / span : 0.0f;
-}
-
-// What the transform stores for a rotation it is given: unit rotations as they
-// are, others normalised. Done here, inline, so the bone write skips the call.
-inline Quaternion AsTransformStores(const Quaternion& q) {
-  const float n = Quaternion::Dot(q, q);
-  if (std::fabs(n - 1.0f) < 1e-5f) return q;
-  const float length = std::sqrt(n);
-  if (length < 1e-6f) return Quaternion::identity();
-  return {q.x / length, q.y / length, q.z / length, q.w / length};
 }
 
 }  // namespace
@@ -498,20 +404,20 @@ void Animator::BindBones() {
 
   const std::size_t n = rt.compiled ? rt.compiled->bones.size() : 0;
   rt.bones.assign(n, Ref<Transform>());
-  // Room for four bones read together from any bone on.
-  const std::size_t stride = (n + 7) & ~std::size_t{3};
+  // Room for eight bones read together from any bone on.
+  const std::size_t stride = (n + 14) & ~std::size_t{7};
   rt.laneStride = stride;
   rt.defaultPosition.assign(n, Vector3::zero());
   rt.defaultRotation.assign(4 * stride, 0.0f);
-  const RotationRows defaults(rt.defaultRotation.data(), stride);
-  for (std::size_t b = 0; b < stride; ++b) defaults.Set(b, Quaternion::identity());
+  const RotationRows defaults = Rows(rt.defaultRotation.data(), stride);
+  for (std::size_t b = 0; b < stride; ++b) RowSet(defaults, b, Quaternion::identity());
   rt.defaultScale.assign(n, Vector3::one());
   for (std::size_t b = 0; b < n; ++b) {
     Transform* t = FindBone(root, rt.compiled->bones[b].name, index);
     if (!t) continue;
     rt.bones[b] = Ref<Transform>(t);
     rt.defaultPosition[b] = t->localPosition();
-    defaults.Set(b, t->localRotation());
+    RowSet(defaults, b, t->localRotation());
     rt.defaultScale[b] = t->localScale();
   }
   rt.position = rt.defaultPosition;
@@ -1120,7 +1026,7 @@ void Animator::SampleClipAt(int clipIndex, std::size_t k0, std::size_t k1, float
   Runtime& rt = *rt_;
   const auto& clip = rt.compiled->clips[static_cast<std::size_t>(clipIndex)];
   if (rotations) {
-    const RotationSums sums(rt.sumRotation.data(), rt.laneStride);
+    const RotationRows sums = Rows(rt.sumRotation.data(), rt.laneStride);
     if (additive)
       AccumulateRotations<true>(clip, k0, k1, s, weight, sums);
     else
@@ -1161,7 +1067,7 @@ bool Animator::SampleRunTogether(const AnimatorSample* samples, int count) {
   if (count < 1 || count > kMaxTogether) return false;
   const auto& first = clips[static_cast<std::size_t>(samples[0].clip)];
   if (!first.baked || first.rotationRun < 0) return false;
-  const std::size_t nr = first.rotationBones.size(), blocks = (nr + 3) / 4;
+  const std::size_t nr = first.rotationBones.size(), pitch = first.rotationPitch;
   for (int i = 1; i < count; ++i) {
     const auto& clip = clips[static_cast<std::size_t>(samples[i].clip)];
     if (!clip.baked || clip.rotationRun != first.rotationRun || clip.rotationBones.size() != nr) return false;
@@ -1180,11 +1086,11 @@ bool Animator::SampleRunTogether(const AnimatorSample* samples, int count) {
     const std::size_t k0 = static_cast<std::size_t>(key);
     const std::size_t k1 = k0 + 1 < clip.times.size() ? k0 + 1 : k0;
     keys[i][0] = k0, keys[i][1] = k1, fractions[i] = s;
-    const float* rows = clip.rotationKeysByBlock.data();
-    segments[i] = {rows + k0 * blocks * 16, rows + k1 * blocks * 16, s, sample.weight};
+    const float* rows = clip.rotationKeyRows.data();
+    segments[i] = {rows + k0 * 4 * pitch, rows + k1 * 4 * pitch, s, sample.weight};
   }
-  AccumulateRunTogether(segments, count, static_cast<std::size_t>(first.rotationRun), nr,
-                        RotationSums(rt.sumRotation.data(), rt.laneStride));
+  Kernels().accumulateRun(segments, count, pitch, static_cast<std::size_t>(first.rotationRun), nr,
+                          Rows(rt.sumRotation.data(), rt.laneStride));
   for (int i = 0; i < count; ++i)
     SampleClipAt(samples[i].clip, keys[i][0], keys[i][1], fractions[i], samples[i].weight, false, false);
   return true;
@@ -1204,7 +1110,7 @@ void Animator::SampleClip(int clipIndex, float normalizedTime, float weight, boo
     SampleClipAt(clipIndex, k0, k1, s, weight, additive, true);
     return;
   }
-  const RotationSums sums(rt.sumRotation.data(), rt.laneStride);
+  const RotationRows sums = Rows(rt.sumRotation.data(), rt.laneStride);
   if (clip.sharedTimes) KeySegmentFrom(*clip.sharedTimes, t, rt.keyCursor[static_cast<std::size_t>(clipIndex)], key, s);
   for (const auto& track : clip.tracks) {
     const std::size_t b = static_cast<std::size_t>(track.bone);
@@ -1212,9 +1118,9 @@ void Animator::SampleClip(int clipIndex, float normalizedTime, float weight, boo
     if (!curves.rotation.empty()) {
       Quaternion q = clip.sharedTimes ? curves.rotation.EvaluateSegment(key, s) : curves.rotation.Evaluate(t);
       if (additive) q = Quaternion::Inverse(track.referenceRotation) * q;
-      Quaternion sum = sums.Get(b);
+      Quaternion sum = RowGet(sums, b);
       AddWeighted(sum, q, weight);
-      sums.Set(b, sum);
+      RowSet(sums, b, sum);
       sums.weight[b] += weight;
     }
     if (!curves.position.empty()) {
@@ -1275,35 +1181,12 @@ void Animator::ComputePose() {
         SampleClip(samples[i].clip, samples[i].normalizedTime, samples[i].weight, additive);
     if (li > 0 && !any) continue;
 
-    const RotationSums sums(rt.sumRotation.data(), rt.laneStride);
-    const RotationRows pose(rt.rotation.data(), rt.laneStride);
+    const RotationRows sums = Rows(rt.sumRotation.data(), rt.laneStride);
+    const RotationRows pose = Rows(rt.rotation.data(), rt.laneStride);
     if (li == 0) {
       // What the states leave out of the base layer falls back to the bound
-      // pose. Four bones at a time, each lane doing what one bone would; the
-      // bones with no rotation animated keep theirs.
-      const Lanes one = Splat(1.0f);
-      const RotationRows defaults(rt.defaultRotation.data(), rt.laneStride);
-      for (std::size_t o = 0; o < n; o += 4) {
-        LaneMask rotates;
-        std::memcpy(&rotates, rt.rotationLanes.data() + o, sizeof rotates);
-        const Lanes w = Load(sums.weight + o);
-        const Lanes sx = Load(sums.x + o), sy = Load(sums.y + o), sz = Load(sums.z + o), sw = Load(sums.w + o);
-        const Lanes dx = Load(defaults.x + o), dy = Load(defaults.y + o), dz = Load(defaults.z + o), dw = Load(defaults.w + o);
-        // Weights summed in floats fall a hair short of 1; that is full weight.
-        const Lanes rest = one - w;
-        const Lanes d = sx * dx + sy * dy + sz * dz + sw * dw;
-        const Lanes signed_ = Select(d < 0.0f, -rest, rest);
-        const LaneMask fill = w < 0.9999f;
-        const Lanes qx = Select(fill, sx + dx * signed_, sx), qy = Select(fill, sy + dy * signed_, sy);
-        const Lanes qz = Select(fill, sz + dz * signed_, sz), qw = Select(fill, sw + dw * signed_, sw);
-        // Left unnormalised: the transform normalises what it is given, and
-        // later layers' blends normalise their own results.
-        const LaneMask keep = rotates & (qx * qx + qy * qy + qz * qz + qw * qw > 1e-12f);
-        Store(pose.x + o, Select(keep, qx, Select(rotates, dx, Load(pose.x + o))));
-        Store(pose.y + o, Select(keep, qy, Select(rotates, dy, Load(pose.y + o))));
-        Store(pose.z + o, Select(keep, qz, Select(rotates, dz, Load(pose.z + o))));
-        Store(pose.w + o, Select(keep, qw, Select(rotates, dw, Load(pose.w + o))));
-      }
+      // pose; the bones with no rotation animated keep theirs.
+      Kernels().resolveBase(sums, Rows(rt.defaultRotation.data(), rt.laneStride), pose, rt.rotationLanes.data(), n);
       for (int bi : rt.positionBones) {
         const std::size_t b = static_cast<std::size_t>(bi);
         const float w = rt.weightPosition[b];
@@ -1323,11 +1206,11 @@ void Animator::ComputePose() {
         const std::size_t b = static_cast<std::size_t>(bi);
         const float f = layerWeight * mask[b], w = sums.weight[b];
         if (f <= 0.0f || w <= 0.0f) continue;
-        Quaternion d = sums.Get(b);
+        Quaternion d = RowGet(sums, b);
         if (w < 1.0f) AddWeighted(d, Quaternion::identity(), 1.0f - w);
         d = NormalizedOr(d, Quaternion::identity());
-        const Quaternion was = pose.Get(b);
-        pose.Set(b, NormalizedOr(was * curve_detail::Lerp(Quaternion::identity(), d, f), was));
+        const Quaternion was = RowGet(pose, b);
+        RowSet(pose, b, NormalizedOr(was * curve_detail::Lerp(Quaternion::identity(), d, f), was));
       }
       for (int bi : rt.positionBones) {
         const std::size_t b = static_cast<std::size_t>(bi);
@@ -1344,30 +1227,8 @@ void Animator::ComputePose() {
       continue;
     }
     // The layer's blend of clips is near unit length; the lerp from the pose
-    // so far normalises (curve_detail::Lerp, four bones at a time).
-    const Lanes one = Splat(1.0f), minusOne = Splat(-1.0f), layer = Splat(layerWeight);
-    for (std::size_t o = 0; o < n; o += 4) {
-      LaneMask rotates;
-      std::memcpy(&rotates, rt.rotationLanes.data() + o, sizeof rotates);
-      const Lanes w = Load(sums.weight + o);
-      const Lanes k = layer * Load(mask + o) * Select(one < w, one, w);
-      const LaneMask keep = ~rotates | (k <= 0.0f);
-      if (!(~keep[0] | ~keep[1] | ~keep[2] | ~keep[3])) continue;
-      const Lanes bx = Load(sums.x + o), by = Load(sums.y + o), bz = Load(sums.z + o), bw = Load(sums.w + o);
-      const Lanes ax = Load(pose.x + o), ay = Load(pose.y + o), az = Load(pose.z + o), aw = Load(pose.w + o);
-      const Lanes sign = Select(ax * bx + ay * by + az * bz + aw * bw < 0.0f, minusOne, one);
-      const Lanes qx = ax + (sign * bx - ax) * k, qy = ay + (sign * by - ay) * k;
-      const Lanes qz = az + (sign * bz - az) * k, qw = aw + (sign * bw - aw) * k;
-      const Lanes len2 = qx * qx + qy * qy + qz * qz + qw * qw;
-      const LaneMask tiny = len2 < 1e-12f;
-      const Lanes inv = one / Sqrt(len2);
-      const LaneMask full = k >= 1.0f;
-      auto pick = [&](const Lanes& a, const Lanes& b, const Lanes& q) {
-        return Select(keep, a, Select(full, b, Select(tiny, a, q * inv)));
-      };
-      Store(pose.x + o, pick(ax, bx, qx)), Store(pose.y + o, pick(ay, by, qy));
-      Store(pose.z + o, pick(az, bz, qz)), Store(pose.w + o, pick(aw, bw, qw));
-    }
+    // so far normalises.
+    Kernels().resolveOverride(sums, pose, mask, rt.rotationLanes.data(), layerWeight, n);
     for (int bi : rt.positionBones) {
       const std::size_t b = static_cast<std::size_t>(bi);
       const float w = rt.weightPosition[b];
@@ -1386,15 +1247,17 @@ void Animator::ComputePose() {
 void Animator::WritePose() {
   Runtime& rt = *rt_;
   const auto& bones = rt.compiled->bones;
-  const RotationRows pose(rt.rotation.data(), rt.laneStride);
+  const RotationRows pose = Rows(rt.rotation.data(), rt.laneStride);
+  // Normalised here, all bones at once, so each bone write finds its rotation unit already.
+  Kernels().asTransformsStore(pose, rt.rotationLanes.data(), rt.bones.size());
   for (std::size_t b = 0; b < rt.bones.size(); ++b) {
     Transform* t = rt.bones[b].get();
     if (!t) continue;
     const uint8_t ch = bones[b].channels;
     if ((ch & kChannelPosition) && (ch & kChannelRotation))
-      t->SetLocalPositionAndRotation(rt.position[b], AsTransformStores(pose.Get(b)));
+      t->SetLocalPositionAndRotation(rt.position[b], RowGet(pose, b));
     else if (ch & kChannelRotation)
-      t->SetLocalRotation(AsTransformStores(pose.Get(b)));
+      t->SetLocalRotation(RowGet(pose, b));
     else if (ch & kChannelPosition)
       t->SetLocalPosition(rt.position[b]);
     if (ch & kChannelScale) t->SetLocalScale(rt.scale[b]);

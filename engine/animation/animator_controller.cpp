@@ -610,14 +610,14 @@ class Compiler {
     for (std::size_t i = 1; i < nr && run; ++i) run = c.rotationBones[i] == c.rotationBones[0] + static_cast<int>(i);
     if (!run) return;
     c.rotationRun = c.rotationBones[0];
-    const std::size_t blocks = (nr + 3) / 4;
-    c.rotationKeysByBlock.assign(keys * blocks * 16, 0.0f);
+    const std::size_t pitch = (nr + 7) & ~std::size_t{7};
+    c.rotationPitch = pitch;
+    c.rotationKeyRows.assign(keys * 4 * pitch, 0.0f);
     for (std::size_t k = 0; k < keys; ++k)
       for (std::size_t i = 0; i < nr; ++i) {
         const Quaternion& q = c.rotationKeys[k * nr + i];
         const float parts[4] = {q.x, q.y, q.z, q.w};
-        for (std::size_t part = 0; part < 4; ++part)
-          c.rotationKeysByBlock[((k * blocks + i / 4) * 4 + part) * 4 + i % 4] = parts[part];
+        for (std::size_t part = 0; part < 4; ++part) c.rotationKeyRows[(k * 4 + part) * pitch + i] = parts[part];
       }
   }
 

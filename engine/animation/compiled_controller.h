@@ -99,11 +99,13 @@ struct CompiledController {
     std::vector<int> rotationBones;
     std::vector<Quaternion> rotationKeys;
     // When the rotated bones are a run of consecutive indices, its first;
-    // else -1. Such a clip's rotations are also kept four bones at a time,
-    // each component in its own row of four (row k, block j, component c,
-    // lane l at ((k × blocks + j) × 4 + c) × 4 + l), for one pass over them.
+    // else -1. Such a clip's rotations are also kept a component to a row
+    // (key k, component c, bone i of the run at (k × 4 + c) × pitch + i),
+    // each row padded with zeros to a multiple of eight bones, for passes
+    // over several bones at once.
     int rotationRun = -1;
-    std::vector<float> rotationKeysByBlock;
+    std::size_t rotationPitch = 0;
+    std::vector<float> rotationKeyRows;
     std::vector<Quaternion> rotationReference;
     std::vector<int> positionBones;
     std::vector<Vector3> positionKeys;
