@@ -125,30 +125,29 @@ void AccumulateRunTogether(const RunSegment* segments, int count, std::size_t pi
   float total = 0.0f;
   for (int i = 0; i < count; ++i) total += segments[i].weight;
   const F totals = L::Splat(total);
-  for (std::size_t j = 0; j < nr; j += W) {
-    F x = zero, y = zero, z = zero, w = zero;
-    for (int i = 0; i < count; ++i) {
-      const RunSegment& seg = segments[i];
-      F q[4];
-      for (std::size_t c = 0; c < 4; ++c) {
-        const F ka = L::Load(seg.a + c * pitch + j), kb = L::Load(seg.b + c * pitch + j);
-        q[c] = ka + (kb - ka) * seg.s;
-      }
-      // Keys a short turn apart lerp to nearly unit length; one Newton step
-      // of the inverse square root from 1 evens that out for the blend.
-      const F n = q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3];
-      const F wt = seg.weight * (threeHalves - half * n);
-      if (i == 0) {
-        // Onto zero sums: the dot product is zero, the sign positive, and
-        // zero plus a product is the product plus zero.
-        x = q[0] * wt + zero, y = q[1] * wt + zero, z = q[2] * wt + zero, w = q[3] * wt + zero;
-        continue;
-      }
-      // Sums only make sense within one hemisphere.
-      const F d = x * q[0] + y * q[1] + z * q[2] + w * q[3];
-      const F signed_ = L::Select(d < 0.0f, -wt, wt);
-      x += q[0] * signed_, y += q[1] * signed_, z += q[2] * signed_, w += q[3] * signed_;
+  // One clip's step for W bones from bone j of the run.
+  auto step = [&](const RunSegment& seg, bool first, std::size_t j, F& x, F& y, F& z, F& w) {
+    F q[4];
+    for (std::size_t c = 0; c < 4; ++c) {
+      const F ka = L::Load(seg.a + c * pitch + j), kb = L::Load(seg.b + c * pitch + j);
+      q[c] = ka + (kb - ka) * seg.s;
     }
+    // Keys a short turn apart lerp to nearly unit length; one Newton step
+    // of the inverse square root from 1 evens that out for the blend.
+    const F n = q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3];
+    const F wt = seg.weight * (threeHalves - half * n);
+    if (first) {
+      // Onto zero sums: the dot product is zero, the sign positive, and
+      // zero plus a product is the product plus zero.
+      x = q[0] * wt + zero, y = q[1] * wt + zero, z = q[2] * wt + zero, w = q[3] * wt + zero;
+      return;
+    }
+    // Sums only make sense within one hemisphere.
+    const F d = x * q[0] + y * q[1] + z * q[2] + w * q[3];
+    const F signed_ = L::Select(d < 0.0f, -wt, wt);
+    x += q[0] * signed_, y += q[1] * signed_, z += q[2] * signed_, w += q[3] * signed_;
+  };
+  auto store = [&](std::size_t j, F x, F y, F z, F w) {
     const std::size_t o = run + j;
     F ws = totals;
     if (j + W > nr) {
@@ -159,6 +158,18 @@ void AccumulateRunTogether(const RunSegment* segments, int count, std::size_t pi
     }
     L::Store(sums.x + o, x), L::Store(sums.y + o, y), L::Store(sums.z + o, z), L::Store(sums.w + o, w);
     L::Store(sums.weight + o, ws);
+  };
+  // Two groups of bones side by side where there are two: each clip's sum
+  // waits on the one before it, and the groups do not wait on each other.
+  for (std::size_t j = 0; j < nr; j += 2 * W) {
+    const bool two = j + W < nr;
+    F x0 = zero, y0 = zero, z0 = zero, w0 = zero, x1 = zero, y1 = zero, z1 = zero, w1 = zero;
+    for (int i = 0; i < count; ++i) {
+      step(segments[i], i == 0, j, x0, y0, z0, w0);
+      if (two) step(segments[i], i == 0, j + W, x1, y1, z1, w1);
+    }
+    store(j, x0, y0, z0, w0);
+    if (two) store(j + W, x1, y1, z1, w1);
   }
 }
 
