@@ -5,25 +5,6 @@
 
 namespace ironshift {
 
-void KeySegment(const std::vector<float>& times, float time, int& index, float& s) {
-  const std::size_t n = times.size();
-  if (n < 2 || time <= times.front()) {
-    index = 0;
-    s = 0.0f;
-    return;
-  }
-  if (time >= times.back()) {
-    index = static_cast<int>(n - 1);
-    s = 0.0f;
-    return;
-  }
-  const auto it = std::upper_bound(times.begin(), times.end(), time);
-  const std::size_t i = static_cast<std::size_t>(it - times.begin()) - 1;
-  index = static_cast<int>(i);
-  const float span = times[i + 1] - times[i];
-  s = span > 0.0f ? (time - times[i]) / span : 0.0f;
-}
-
 AnimationClip::AnimationClip(std::string name, float length, bool loop)
     : name(std::move(name)), loop(loop), length_(length) {}
 

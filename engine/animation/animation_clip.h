@@ -51,7 +51,24 @@ class Curve {
 
 // Where time falls among sorted key times: the segment's first key and the
 // fraction 0..1 towards the next.
-void KeySegment(const std::vector<float>& times, float time, int& index, float& s);
+inline void KeySegment(const std::vector<float>& times, float time, int& index, float& s) {
+  const std::size_t n = times.size();
+  if (n < 2 || time <= times.front()) {
+    index = 0;
+    s = 0.0f;
+    return;
+  }
+  if (time >= times.back()) {
+    index = static_cast<int>(n - 1);
+    s = 0.0f;
+    return;
+  }
+  const auto it = std::upper_bound(times.begin(), times.end(), time);
+  const std::size_t i = static_cast<std::size_t>(it - times.begin()) - 1;
+  index = static_cast<int>(i);
+  const float span = times[i + 1] - times[i];
+  s = span > 0.0f ? (time - times[i]) / span : 0.0f;
+}
 
 // The curves of one bone. `bone` is a transform's name searched anywhere
 // under the animated object, a path of names with '/' from that object, or
