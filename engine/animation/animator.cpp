@@ -1057,21 +1057,30 @@ void Animator::SampleClipAt(int clipIndex, std::size_t k0, std::size_t k1, float
   }
 }
 
-// A layer's clips summed in one pass over the bones when they are all baked
-// and rotate the same run of bones (a blend tree of clips of one body); false
-// when they are not, and nothing was summed.
-bool Animator::SampleRunTogether(const AnimatorSample* samples, int count) {
+// Whether a layer's clips are all baked and rotate the same run of bones (a
+// blend tree of clips of one body), to be summed in one pass over the bones.
+bool Animator::SharesRun(const AnimatorSample* samples, int count) const {
+  const auto& clips = rt_->compiled->clips;
+  if (count < 1 || count > 3 * AnimatorPlayback::kLeafCapacity) return false;
+  const auto& first = clips[static_cast<std::size_t>(samples[0].clip)];
+  if (!first.baked || first.rotationRun < 0) return false;
+  for (int i = 1; i < count; ++i) {
+    const auto& clip = clips[static_cast<std::size_t>(samples[i].clip)];
+    if (!clip.baked || clip.rotationRun != first.rotationRun || clip.rotationBones.size() != first.rotationBones.size())
+      return false;
+  }
+  return true;
+}
+
+// Clips that share their run (SharesRun), summed in one pass over the bones;
+// into the base layer's pose straight away when they rotate every bone the
+// pose has rotated, else into the layer's sums.
+void Animator::SampleRunTogether(const AnimatorSample* samples, int count, bool toBasePose) {
   Runtime& rt = *rt_;
   const auto& clips = rt.compiled->clips;
   constexpr int kMaxTogether = 3 * AnimatorPlayback::kLeafCapacity;
-  if (count < 1 || count > kMaxTogether) return false;
   const auto& first = clips[static_cast<std::size_t>(samples[0].clip)];
-  if (!first.baked || first.rotationRun < 0) return false;
   const std::size_t nr = first.rotationBones.size(), pitch = first.rotationPitch;
-  for (int i = 1; i < count; ++i) {
-    const auto& clip = clips[static_cast<std::size_t>(samples[i].clip)];
-    if (!clip.baked || clip.rotationRun != first.rotationRun || clip.rotationBones.size() != nr) return false;
-  }
   RunSegment segments[kMaxTogether];
   std::size_t keys[kMaxTogether][2];
   float fractions[kMaxTogether];
@@ -1089,11 +1098,12 @@ bool Animator::SampleRunTogether(const AnimatorSample* samples, int count) {
     const float* rows = clip.rotationKeyRows.data();
     segments[i] = {rows + k0 * 4 * pitch, rows + k1 * 4 * pitch, s, sample.weight};
   }
+  const BasePose base{Rows(rt.defaultRotation.data(), rt.laneStride), Rows(rt.rotation.data(), rt.laneStride),
+                      rt.rotationLanes.data()};
   Kernels().accumulateRun(segments, count, pitch, static_cast<std::size_t>(first.rotationRun), nr,
-                          Rows(rt.sumRotation.data(), rt.laneStride));
+                          Rows(rt.sumRotation.data(), rt.laneStride), toBasePose ? &base : nullptr);
   for (int i = 0; i < count; ++i)
     SampleClipAt(samples[i].clip, keys[i][0], keys[i][1], fractions[i], samples[i].weight, false, false);
-  return true;
 }
 
 void Animator::SampleClip(int clipIndex, float normalizedTime, float weight, bool additive) {
@@ -1151,7 +1161,6 @@ void Animator::ComputePose() {
     const bool additive = li > 0 && c.layers[li].source->blendingMode() == AnimatorLayerBlendingMode::Additive;
     // Whole arrays: a straight fill beats an indexed walk, and bones no clip
     // animates are never read.
-    std::fill(rt.sumRotation.begin(), rt.sumRotation.end(), 0.0f);
     if (!rt.positionBones.empty()) {
       std::fill(rt.sumPosition.begin(), rt.sumPosition.end(), Vector3::zero());
       std::fill(rt.weightPosition.begin(), rt.weightPosition.end(), 0.0f);
@@ -1176,7 +1185,15 @@ void Animator::ComputePose() {
       }
       any = any || pb.leafCount > 0;
     }
-    if (additive || !SampleRunTogether(samples, sampleCount))
+    const bool together = !additive && SharesRun(samples, sampleCount);
+    // The base layer's clips that rotate every bone the pose rotates go
+    // straight to the pose, without sums in between.
+    const bool toPose = together && li == 0 &&
+                        c.clips[static_cast<std::size_t>(samples[0].clip)].rotationBones.size() == rt.rotationBones.size();
+    if (!toPose) std::fill(rt.sumRotation.begin(), rt.sumRotation.end(), 0.0f);
+    if (together)
+      SampleRunTogether(samples, sampleCount, toPose);
+    else
       for (int i = 0; i < sampleCount; ++i)
         SampleClip(samples[i].clip, samples[i].normalizedTime, samples[i].weight, additive);
     if (li > 0 && !any) continue;
@@ -1186,7 +1203,8 @@ void Animator::ComputePose() {
     if (li == 0) {
       // What the states leave out of the base layer falls back to the bound
       // pose; the bones with no rotation animated keep theirs.
-      Kernels().resolveBase(sums, Rows(rt.defaultRotation.data(), rt.laneStride), pose, rt.rotationLanes.data(), n);
+      if (!toPose)
+        Kernels().resolveBase(sums, Rows(rt.defaultRotation.data(), rt.laneStride), pose, rt.rotationLanes.data(), n);
       for (int bi : rt.positionBones) {
         const std::size_t b = static_cast<std::size_t>(bi);
         const float w = rt.weightPosition[b];

@@ -189,7 +189,8 @@ class Animator : public Behaviour {
   int LayerPlaybacks(int layer, const AnimatorPlayback* out[3], float weights[3]) const;
   void SampleClip(int clip, float normalizedTime, float weight, bool additive);
   void SampleClipAt(int clip, std::size_t k0, std::size_t k1, float s, float weight, bool additive, bool rotations);
-  bool SampleRunTogether(const struct AnimatorSample* samples, int count);
+  bool SharesRun(const struct AnimatorSample* samples, int count) const;
+  void SampleRunTogether(const struct AnimatorSample* samples, int count, bool toBasePose);
   void ComputePose();
   void WritePose();
   void DispatchEvents();

@@ -37,11 +37,19 @@ struct RunSegment {
   float weight;
 };
 
-// The loops, as AnimatorPoseLanes() hands them out.
+// The base layer's pose in the making: what its sums fall back to, where
+// they go, and which bones have their rotation animated (all bits set).
+struct BasePose {
+  RotationRows defaults;
+  RotationRows pose;
+  const int* rotates;
+};
+
+// The loops at one width.
 struct PoseKernels {
   int lanes;
   void (*accumulateRun)(const RunSegment* segments, int count, std::size_t pitch, std::size_t run, std::size_t nr,
-                        const RotationRows& sums);
+                        const RotationRows& sums, const BasePose* base);
   void (*resolveBase)(const RotationRows& sums, const RotationRows& defaults, const RotationRows& pose,
                       const int* rotates, std::size_t n);
   void (*resolveOverride)(const RotationRows& sums, const RotationRows& pose, const float* mask, const int* rotates,
@@ -110,14 +118,21 @@ struct Lane {
   }
 };
 
+template <int W>
+void ResolveBaseLanes(const BasePose& base, std::size_t o, typename Lane<W>::M live, const typename Lane<W>::F& w,
+                      const typename Lane<W>::F& sx, const typename Lane<W>::F& sy, const typename Lane<W>::F& sz,
+                      const typename Lane<W>::F& sw);
+
 // The rotations of clips that all key the same run of bones, summed in one
 // pass over the bones: W at a time, through every clip, the sums held in
 // registers. Each lane does what the per-clip sum does for one bone, clip
 // after clip in the same order; the layer's sums start at zero, as they do
-// there. The lanes past the run are left as they were.
+// there. The lanes past the run are left as they were. Given the base
+// layer's pose, the sums go straight to it (as ResolveBase takes them)
+// rather than to the sums' rows.
 template <int W>
 void AccumulateRunTogether(const RunSegment* segments, int count, std::size_t pitch, std::size_t run, std::size_t nr,
-                           const RotationRows& sums) {
+                           const RotationRows& sums, const BasePose* base) {
   using L = Lane<W>;
   using F = typename L::F;
   using M = typename L::M;
@@ -149,6 +164,11 @@ void AccumulateRunTogether(const RunSegment* segments, int count, std::size_t pi
   };
   auto store = [&](std::size_t j, F x, F y, F z, F w) {
     const std::size_t o = run + j;
+    if (base) {
+      M live = ~M{};
+      if (j + W > nr) live = LaneTypes<W>::Iota() < static_cast<int>(nr - j);
+      return ResolveBaseLanes<W>(*base, o, live, totals, x, y, z, w);
+    }
     F ws = totals;
     if (j + W > nr) {
       const M in = LaneTypes<W>::Iota() < static_cast<int>(nr - j);
@@ -173,36 +193,47 @@ void AccumulateRunTogether(const RunSegment* segments, int count, std::size_t pi
   }
 }
 
-// The base layer's sums to the pose: what the states leave out falls back
-// to the bound pose; the bones with no rotation animated keep theirs.
+// The base layer's sums of W bones from bone o to the pose: what the states
+// leave out falls back to the bound pose; the bones with no rotation
+// animated, and those not live, keep theirs.
+template <int W>
+void ResolveBaseLanes(const BasePose& base, std::size_t o, typename Lane<W>::M live, const typename Lane<W>::F& w,
+                      const typename Lane<W>::F& sx, const typename Lane<W>::F& sy, const typename Lane<W>::F& sz,
+                      const typename Lane<W>::F& sw) {
+  using L = Lane<W>;
+  using F = typename L::F;
+  using M = typename L::M;
+  const RotationRows& defaults = base.defaults;
+  const RotationRows& pose = base.pose;
+  const F one = L::Splat(1.0f);
+  const M rotates = L::LoadMask(base.rotates + o) & live;
+  const F dx = L::Load(defaults.x + o), dy = L::Load(defaults.y + o), dz = L::Load(defaults.z + o),
+          dw = L::Load(defaults.w + o);
+  // Weights summed in floats fall a hair short of 1; that is full weight.
+  const F rest = one - w;
+  const F d = sx * dx + sy * dy + sz * dz + sw * dw;
+  const F signed_ = L::Select(d < 0.0f, -rest, rest);
+  const M fill = w < 0.9999f;
+  const F qx = L::Select(fill, sx + dx * signed_, sx), qy = L::Select(fill, sy + dy * signed_, sy);
+  const F qz = L::Select(fill, sz + dz * signed_, sz), qw = L::Select(fill, sw + dw * signed_, sw);
+  // Left unnormalised: the transform normalises what it is given, and
+  // later layers' blends normalise their own results.
+  const M keep = rotates & (qx * qx + qy * qy + qz * qz + qw * qw > 1e-12f);
+  L::Store(pose.x + o, L::Select(keep, qx, L::Select(rotates, dx, L::Load(pose.x + o))));
+  L::Store(pose.y + o, L::Select(keep, qy, L::Select(rotates, dy, L::Load(pose.y + o))));
+  L::Store(pose.z + o, L::Select(keep, qz, L::Select(rotates, dz, L::Load(pose.z + o))));
+  L::Store(pose.w + o, L::Select(keep, qw, L::Select(rotates, dw, L::Load(pose.w + o))));
+}
+
+// The base layer's sums to the pose, every bone.
 template <int W>
 void ResolveBase(const RotationRows& sums, const RotationRows& defaults, const RotationRows& pose, const int* rotating,
                  std::size_t n) {
   using L = Lane<W>;
-  using F = typename L::F;
-  using M = typename L::M;
-  const F one = L::Splat(1.0f);
-  for (std::size_t o = 0; o < n; o += W) {
-    const M rotates = L::LoadMask(rotating + o);
-    const F w = L::Load(sums.weight + o);
-    const F sx = L::Load(sums.x + o), sy = L::Load(sums.y + o), sz = L::Load(sums.z + o), sw = L::Load(sums.w + o);
-    const F dx = L::Load(defaults.x + o), dy = L::Load(defaults.y + o), dz = L::Load(defaults.z + o),
-            dw = L::Load(defaults.w + o);
-    // Weights summed in floats fall a hair short of 1; that is full weight.
-    const F rest = one - w;
-    const F d = sx * dx + sy * dy + sz * dz + sw * dw;
-    const F signed_ = L::Select(d < 0.0f, -rest, rest);
-    const M fill = w < 0.9999f;
-    const F qx = L::Select(fill, sx + dx * signed_, sx), qy = L::Select(fill, sy + dy * signed_, sy);
-    const F qz = L::Select(fill, sz + dz * signed_, sz), qw = L::Select(fill, sw + dw * signed_, sw);
-    // Left unnormalised: the transform normalises what it is given, and
-    // later layers' blends normalise their own results.
-    const M keep = rotates & (qx * qx + qy * qy + qz * qz + qw * qw > 1e-12f);
-    L::Store(pose.x + o, L::Select(keep, qx, L::Select(rotates, dx, L::Load(pose.x + o))));
-    L::Store(pose.y + o, L::Select(keep, qy, L::Select(rotates, dy, L::Load(pose.y + o))));
-    L::Store(pose.z + o, L::Select(keep, qz, L::Select(rotates, dz, L::Load(pose.z + o))));
-    L::Store(pose.w + o, L::Select(keep, qw, L::Select(rotates, dw, L::Load(pose.w + o))));
-  }
+  const BasePose base{defaults, pose, rotating};
+  for (std::size_t o = 0; o < n; o += W)
+    ResolveBaseLanes<W>(base, o, ~typename L::M{}, L::Load(sums.weight + o), L::Load(sums.x + o), L::Load(sums.y + o),
+                        L::Load(sums.z + o), L::Load(sums.w + o));
 }
 
 // An override layer's sums over the pose so far, within its mask: the
