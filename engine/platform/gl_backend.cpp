@@ -1143,14 +1143,12 @@ struct GlRenderBackend::Impl {
       sv.dirty.rects.clear();
       glBindFramebuffer(GL_FRAMEBUFFER, sv.fbo);
       // Depth alone is written, the nearest kept whatever the order: the
-      // moving meshes go in one batch, skinned ones (made anew each frame) apart.
+      // moving casters go in one batch, skinned ones with the world-space
+      // vertices they were skinned to this frame.
       for (const CasterItem& i : moving) {
         if (OutsideView(vs.lightViewProj, i.renderer->bounds())) continue;
         sv.dirty.Add(TexelsOf(*i.mesh, i.model, vs.lightViewProj, size));
-        if (i.renderer->kind() == RendererKind::Mesh)
-          BatchCaster(i.renderer, *i.mesh, i.model);
-        else
-          DrawCaster(i.renderer, i.mesh, i.model);
+        BatchCaster(i.renderer, *i.mesh, i.model);
       }
       DrawCasterBatch(vs.lightViewProj);
       sampledShadowMap = sv.map;
