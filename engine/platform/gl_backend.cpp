@@ -361,6 +361,26 @@ struct GlRenderBackend::Impl {
   int drawCalls = 0, lastDrawCalls = 0;
   std::vector<Vertex> stream;
 
+  // A run of overlay pieces drawn in one call, and the boxes of its pieces
+  // in pixels.
+  struct OverlayRun {
+    struct Box {
+      float x0, y0, x1, y1;
+    };
+    GLuint texture = 0;
+    int mode = 0;
+    std::vector<Vertex> vertices;
+    std::vector<Box> boxes;
+    // A pixel on the edge of a box may be covered by it, so boxes that
+    // only touch, or come within a pixel, count as overlapping.
+    bool Overlaps(const Box& b) const {
+      for (const Box& a : boxes)
+        if (a.x0 <= b.x1 + 1.0f && b.x0 <= a.x1 + 1.0f && a.y0 <= b.y1 + 1.0f && b.y0 <= a.y1 + 1.0f) return true;
+      return false;
+    }
+  };
+  std::vector<OverlayRun> overlayRuns;
+
   ~Impl() {
     for (auto& [k, m] : meshes) FreeMesh(m);
     for (auto& [k, m] : skinned) FreeMesh(m);
@@ -1543,23 +1563,50 @@ void GlRenderBackend::DrawOverlay(std::span<const OverlayQuad> quads) {
   std::memcpy(s.uvST, uvST, sizeof uvST);
   m.SetModel(Matrix4x4::identity());
 
-  GLuint boundTexture = 0;
-  int boundMode = -1;
-  // Uploading a texture binds it, so the pending run rebinds its own before drawing.
-  auto flush = [&] {
+  // Each part of a quad (its box, its text) is a piece of one texture and
+  // mode, and joins the latest run of the same texture and mode that nothing
+  // drawn after that run overlaps; otherwise it starts a run of its own. A
+  // pixel so sees the same pieces blended in the same order as when every
+  // piece is drawn as it comes, in far fewer draws (the buttons' rounds in one,
+  // their labels in another).
+  std::vector<Impl::OverlayRun>& runs = m.overlayRuns;
+  std::size_t usedRuns = 0;
+  GLuint pieceTexture = 0;
+  int pieceMode = -1;
+  auto place = [&] {
     if (m.stream.empty()) return;
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, boundTexture);
-    s.texMode = boundMode;
-    m.DrawStream(GL_TRIANGLES);
+    Impl::OverlayRun::Box box{m.stream[0].px, m.stream[0].py, m.stream[0].px, m.stream[0].py};
+    for (const Vertex& v : m.stream) {
+      box.x0 = std::min(box.x0, v.px);
+      box.y0 = std::min(box.y0, v.py);
+      box.x1 = std::max(box.x1, v.px);
+      box.y1 = std::max(box.y1, v.py);
+    }
+    std::size_t to = usedRuns;
+    for (std::size_t i = usedRuns; i-- > 0;) {
+      if (runs[i].texture == pieceTexture && runs[i].mode == pieceMode) {
+        to = i;
+        break;
+      }
+      if (runs[i].Overlaps(box)) break;
+    }
+    if (to == usedRuns) {
+      if (runs.size() == usedRuns) runs.emplace_back();
+      Impl::OverlayRun& fresh = runs[usedRuns++];
+      fresh.texture = pieceTexture;
+      fresh.mode = pieceMode;
+      fresh.vertices.clear();
+      fresh.boxes.clear();
+    }
+    Impl::OverlayRun& run = runs[to];
+    run.vertices.insert(run.vertices.end(), m.stream.begin(), m.stream.end());
+    run.boxes.push_back(box);
+    m.stream.clear();
   };
   auto use = [&](GLuint texture, int mode) {
-    if (texture == boundTexture && mode == boundMode) return;
-    flush();
-    boundTexture = texture;
-    boundMode = mode;
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, texture);
+    place();
+    pieceTexture = texture;
+    pieceMode = mode;
   };
   auto vertex = [](Vector2 p, Vector2 uv, Color c) { return MakeVertex(Vector3(p.x, p.y, 0), uv, c); };
 
@@ -1649,7 +1696,18 @@ void GlRenderBackend::DrawOverlay(std::span<const OverlayQuad> quads) {
       }
     }
   }
-  flush();
+  place();
+  // Uploading a texture binds it, so each run binds its own before drawing.
+  for (std::size_t i = 0; i < usedRuns; ++i) {
+    Impl::OverlayRun& run = runs[i];
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, run.texture);
+    s.texMode = run.mode;
+    m.stream.swap(run.vertices);
+    m.DrawStream(GL_TRIANGLES);
+    m.stream.swap(run.vertices);
+    run.vertices.clear();
+  }
   glDisable(GL_BLEND);
   glDepthMask(GL_TRUE);
   glBindVertexArray(0);
