@@ -134,6 +134,33 @@ TEST_F(GlFixture, FilledImageCoversOnlyItsFilledPart) {
   }
 }
 
+// Overlay parts of one texture share a draw unless something drawn between
+// them overlaps the later one, which must then still blend over it.
+TEST_F(GlFixture, OverlayPartsOfOneTextureShareADrawWithoutChangingWhatIsOnTop) {
+  Canvas* canvas = PixelCanvas();
+  auto green = Texture2D::Create("Green", 1, 1);
+  green->SetPixel(0, 0, Color32(0, 255, 0, 255));
+  green->Apply();
+  auto image = [&](const char* name, Vector2 min, Vector2 max, Color c) {
+    UiRect(name, canvas->transform(), min, max)->gameObject()->AddComponent<Image>()->color = c;
+  };
+  auto raw = [&](const char* name, Vector2 min, Vector2 max) {
+    UiRect(name, canvas->transform(), min, max)->gameObject()->AddComponent<RawImage>()->texture = green;
+  };
+  image("Red", {0, 0}, {0.25f, 0.5f}, Color::red());
+  raw("Green", {0.2f, 0}, {0.6f, 0.5f});                   // over the red
+  image("Yellow", {0, 0.6f}, {0.3f, 1}, Color::yellow());  // clear of the green: with the red
+  raw("Green2", {0.7f, 0.6f}, {1, 1});                     // clear of the yellow: with the green
+  image("Blue", {0.5f, 0}, {1, 0.5f}, Color::blue());      // over the green: after it
+  engine->Frame();
+  EXPECT_EQ(gl->drawCallsLastFrame(), 3);
+  EXPECT_EQ(Pixel(40, 45), Color32(255, 0, 0, 255));
+  EXPECT_EQ(Pixel(70, 45), Color32(0, 255, 0, 255));
+  EXPECT_EQ(Pixel(176, 45), Color32(0, 0, 255, 255));
+  EXPECT_EQ(Pixel(40, 150), Color32(255, 235, 4, 255));
+  EXPECT_EQ(Pixel(270, 150), Color32(0, 255, 0, 255));
+}
+
 TEST_F(GlFixture, LitCubeUnderTheSunIsBrighterOnItsSunnySideAndScreenshotIsAPng) {
   GameObject* sun = GameObject::Create("Sun");
   sun->transform()->SetRotation(Quaternion::Euler(50, 0, 0));
