@@ -250,6 +250,8 @@ class ParticleWorld final : public EngineSystem {
   void OnAdvance() override;
 
   std::size_t systemCount() const { return systems_.size(); }
+  // The enabled systems on active objects, in the order they were enabled.
+  const std::vector<Ref<ParticleSystem>>& systems() const { return systems_; }
 
  private:
   friend class ParticleSystem;

@@ -1325,13 +1325,53 @@ struct GlRenderBackend::Impl {
     ++current.texts;
   }
 
+  // The systems with particles to draw, in the order a walk of the scene
+  // meets them (where particles of two systems overlap, the same one blends
+  // last), found from the few that play rather than by walking every object.
+  static std::vector<ParticleSystem*> LiveSystems(const ParticleWorld& world) {
+    struct Placed {
+      ParticleSystem* system;
+      std::vector<int> path;  // the scene, then each ancestor's place among its siblings, root first
+      int component;          // its place among its object's components
+    };
+    std::vector<Placed> live;
+    if (!Engine::Exists()) return {};
+    const Scene* scenes[2] = {&Engine::Current().activeScene(), &Engine::Current().keptScene()};
+    for (const Ref<ParticleSystem>& ref : world.systems()) {
+      ParticleSystem* ps = ref.get();
+      if (!ps || ps->particleCount() == 0 || !ps->isActiveAndEnabled()) continue;
+      Placed p{ps, {}, 0};
+      GameObject* go = ps->gameObject();
+      const auto& components = go->components();
+      for (std::size_t i = 0; i < components.size(); ++i)
+        if (components[i].get() == ps) p.component = static_cast<int>(i);
+      const Transform* t = go->transform();
+      for (; t->parent(); t = t->parent()) p.path.push_back(t->GetSiblingIndex());
+      // Only what hangs under a root of the loaded or the kept scene is walked.
+      const int scene = go->scene() == scenes[0] ? 0 : go->scene() == scenes[1] ? 1 : -1;
+      const int root = scene >= 0 ? scenes[scene]->RootIndex(t) : -1;
+      if (root < 0) continue;
+      p.path.push_back(root);
+      p.path.push_back(scene);
+      std::reverse(p.path.begin(), p.path.end());
+      live.push_back(std::move(p));
+    }
+    std::sort(live.begin(), live.end(), [](const Placed& a, const Placed& b) {
+      if (a.path != b.path) return a.path < b.path;
+      return a.component < b.component;
+    });
+    std::vector<ParticleSystem*> out;
+    out.reserve(live.size());
+    for (const Placed& p : live) out.push_back(p.system);
+    return out;
+  }
+
   void DrawParticles(const CameraView& view, const ViewState& vs) {
-    // Walking the scene for emitters costs a pass over every object; skip it when none plays.
     const ParticleWorld* world = ParticleWorld::Active();
     if (!world || world->systemCount() == 0) return;
     const uint32_t mask = view.camera ? static_cast<uint32_t>(view.camera->cullingMask) : ~0u;
     const ParticleView seen{vs.camPos, vs.camRight, vs.camUp};
-    const auto systems = FindObjectsOfType<ParticleSystem>();
+    const std::vector<ParticleSystem*> systems = LiveSystems(*world);
     // Smoke and chunks blend over the scene first; flames, flashes and sparks add their light on top.
     for (const ParticleBlendMode blend : {ParticleBlendMode::Alpha, ParticleBlendMode::Additive}) {
       for (ParticleSystem* ps : systems) {

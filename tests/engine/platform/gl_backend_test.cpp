@@ -10,6 +10,7 @@
 #include "engine/core/game_object.h"
 #include "engine/core/scene.h"
 #include "engine/input/input.h"
+#include "engine/particles/particle_system.h"
 #include "engine/platform/font.h"
 #include "engine/platform/gl_backend.h"
 #include "engine/platform/sdl_audio.h"
@@ -159,6 +160,38 @@ TEST_F(GlFixture, OverlayPartsOfOneTextureShareADrawWithoutChangingWhatIsOnTop) 
   EXPECT_EQ(Pixel(176, 45), Color32(0, 0, 255, 255));
   EXPECT_EQ(Pixel(40, 150), Color32(255, 235, 4, 255));
   EXPECT_EQ(Pixel(270, 150), Color32(0, 255, 0, 255));
+}
+
+// Particles of two systems on one spot: the one met later in the scene's
+// hierarchy blends last, whichever was enabled first.
+TEST_F(GlFixture, OverlappingParticleSystemsBlendInHierarchyOrder) {
+  GameObject* camera = GameObject::Create("Camera");
+  auto* cam = camera->AddComponent<Camera>();
+  cam->clearFlags = CameraClearFlags::SolidColor;
+  cam->backgroundColor = Color::black();
+  auto system = [](const char* name, Color c) {
+    GameObject* go = GameObject::Create(name);
+    go->transform()->SetPosition({0, 0, 5});
+    auto* ps = go->AddComponent<ParticleSystem>();
+    ps->main.playOnAwake = false;
+    ps->main.startSpeed = 0;
+    ps->main.startSize = 2;
+    ps->main.startColor = c;
+    ps->shape.enabled = false;
+    ps->emission.enabled = false;
+    ps->Emit(1);
+    return go;
+  };
+  system("Red", Color::red());
+  GameObject* green = system("Green", Color::green());
+  // Nearly opaque where they cover the middle: the one drawn last shows.
+  engine->Frame();
+  Color32 middle = Pixel(160, 90);
+  EXPECT_TRUE(middle.g > 240 && middle.r < 15) << static_cast<int>(middle.r) << " " << static_cast<int>(middle.g);
+  green->transform()->SetAsFirstSibling();
+  engine->Frame();
+  middle = Pixel(160, 90);
+  EXPECT_TRUE(middle.r > 240 && middle.g < 15) << static_cast<int>(middle.r) << " " << static_cast<int>(middle.g);
 }
 
 TEST_F(GlFixture, LitCubeUnderTheSunIsBrighterOnItsSunnySideAndScreenshotIsAPng) {
