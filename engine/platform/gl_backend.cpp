@@ -308,6 +308,9 @@ struct GlRenderBackend::Impl {
     // others in one batch.
     std::vector<float> positions;
     std::vector<uint32_t> indices;
+    // Where the vertices sit in the shared buffer of still meshes; -1 when
+    // they are not there.
+    int64_t poolBase = -1;
   };
   struct GpuTexture {
     std::weak_ptr<const Asset> owner;
@@ -391,10 +394,10 @@ struct GlRenderBackend::Impl {
     glDeleteTextures(3, tex);
     glDeleteRenderbuffers(1, &frameDepth);
     glDeleteFramebuffers(1, &frameFbo);
-    GLuint vaos[] = {emptyVao, streamVao, shadowBatchVao};
-    glDeleteVertexArrays(3, vaos);
-    GLuint buffers[] = {streamVbo, shadowBatchVbo, shadowBatchIbo};
-    glDeleteBuffers(3, buffers);
+    GLuint vaos[] = {emptyVao, streamVao, shadowBatchVao, poolVao};
+    glDeleteVertexArrays(4, vaos);
+    GLuint buffers[] = {streamVbo, shadowBatchVbo, shadowBatchIbo, poolVbo, poolIbo};
+    glDeleteBuffers(5, buffers);
     glDeleteProgram(shadowBatchProgram);
     for (auto& [k, p] : programs) glDeleteProgram(p.id);
     glDeleteProgram(shadowProgram);
@@ -705,10 +708,82 @@ struct GlRenderBackend::Impl {
   GpuMesh* MeshOf(const Mesh* mesh) {
     GpuMesh& g = meshes[mesh];
     if (g.vao && g.owner.lock().get() == mesh && g.version == mesh->version()) return &g;
+    // A mesh seen for the first time joins the pool; one that changes is
+    // drawn on its own from then on, so a mesh remade each frame never
+    // grows the pool.
+    const bool first = !g.vao || g.owner.lock().get() != mesh;
     g.owner = mesh->weak_from_this();
     g.version = mesh->version();
-    Upload(g, VerticesOf(*mesh, nullptr), *mesh);
+    const std::vector<Vertex> vertices = VerticesOf(*mesh, nullptr);
+    Upload(g, vertices, *mesh);
+    g.poolBase = -1;
+    if (first && poolData.size() + vertices.size() <= kPoolMost) {
+      g.poolBase = static_cast<int64_t>(poolData.size());
+      poolData.insert(poolData.end(), vertices.begin(), vertices.end());
+      poolStale = true;
+    }
     return &g;
+  }
+
+  // The still meshes' vertices in one buffer, so that a run of them drawn
+  // with one material and one model matrix (the city's blocks) is one draw of
+  // their triangles in the same order. Emptied with the scene.
+  static constexpr std::size_t kPoolMost = 1u << 20;
+  GLuint poolVao = 0, poolVbo = 0, poolIbo = 0;
+  std::vector<Vertex> poolData;
+  bool poolStale = false;
+  std::vector<uint32_t> poolIndices;
+
+  void ClearPool() {
+    poolData.clear();
+    poolStale = true;
+    for (auto& [k, g] : meshes) g.poolBase = -1;
+  }
+
+  // Draws the triangles of items [begin, end), which share the material, the
+  // model matrix and the alpha test, from the pool in one call.
+  void DrawPooled(const DrawItem* const* begin, const DrawItem* const* end) {
+    if (!poolVao) {
+      glGenVertexArrays(1, &poolVao);
+      glGenBuffers(1, &poolVbo);
+      glGenBuffers(1, &poolIbo);
+      glBindVertexArray(poolVao);
+      glBindBuffer(GL_ARRAY_BUFFER, poolVbo);
+      SetupVertexLayout();
+      glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, poolIbo);
+      poolStale = true;
+    }
+    poolIndices.clear();
+    for (const DrawItem* const* it = begin; it != end; ++it) {
+      const GpuMesh* g = MeshOf((*it)->mesh);
+      const auto [first, count] = g->parts[static_cast<std::size_t>((*it)->submesh)];
+      const auto base = static_cast<uint32_t>(g->poolBase);
+      for (int k = first; k < first + count; ++k) poolIndices.push_back(base + g->indices[static_cast<std::size_t>(k)]);
+    }
+    SetModel((*begin)->model);
+    if (!Bind()) return;
+    glBindVertexArray(poolVao);
+    if (poolStale) {
+      glBindBuffer(GL_ARRAY_BUFFER, poolVbo);
+      glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(poolData.size() * sizeof(Vertex)), poolData.data(),
+                   GL_STATIC_DRAW);
+      poolStale = false;
+    }
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(poolIndices.size() * sizeof(uint32_t)),
+                 poolIndices.data(), GL_STREAM_DRAW);
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(poolIndices.size()), GL_UNSIGNED_INT, nullptr);
+    ++drawCalls;
+    current.triangles += static_cast<int>(poolIndices.size()) / 3;
+  }
+
+  // The pooled mesh an opaque item draws, or null when it is drawn on its own.
+  GpuMesh* PooledOf(const DrawItem& item) {
+    if (item.kind != RendererKind::Mesh || !item.mesh) return nullptr;
+    GpuMesh* g = MeshOf(item.mesh);
+    if (g->poolBase < 0 || item.submesh < 0 || item.submesh >= static_cast<int>(g->parts.size()) ||
+        g->parts[static_cast<std::size_t>(item.submesh)].second == 0)
+      return nullptr;
+    return g;
   }
 
   // Skinned on the CPU once a frame into the renderer's own buffer, in world space.
@@ -726,6 +801,7 @@ struct GlRenderBackend::Impl {
   // rebuilt from the next draw.
   void Purge(bool sceneChanged = false) {
     if (sceneChanged) {
+      ClearPool();
       for (auto& [renderer, g] : skinned) FreeMesh(g);
       skinned.clear();
       casters.clear();
@@ -1526,12 +1602,32 @@ void GlRenderBackend::DrawView(const CameraView& view, std::span<const DrawItem>
     return firstSeen.at(a->material) < firstSeen.at(b->material);
   });
   const Material* bound = reinterpret_cast<const Material*>(1);
-  for (const DrawItem* item : opaque) {
+  for (std::size_t i = 0; i < opaque.size();) {
+    const DrawItem* item = opaque[i];
     if (item->material != bound) {
       m.SetMaterial(item->material, true);
       bound = item->material;
     }
+    // Still meshes in a row with this material, the same model matrix and the
+    // same alpha test are one draw.
+    std::size_t end = i + 1;
+    if (const Impl::GpuMesh* g = m.PooledOf(*item)) {
+      const bool test = m.materialMinAlpha * g->minAlpha < m.state.alphaCutoff;
+      while (end < opaque.size() && opaque[end]->material == item->material &&
+             std::memcmp(opaque[end]->model.m, item->model.m, sizeof item->model.m) == 0) {
+        const Impl::GpuMesh* next = m.PooledOf(*opaque[end]);
+        if (!next || (m.materialMinAlpha * next->minAlpha < m.state.alphaCutoff) != test) break;
+        ++end;
+      }
+      if (end - i > 1) {
+        m.state.alphaTest = test;
+        m.DrawPooled(opaque.data() + i, opaque.data() + end);
+        i = end;
+        continue;
+      }
+    }
     m.DrawMeshItem(*item);
+    i = end;
   }
   if (view.clearFlags == CameraClearFlags::Skybox) {
     m.DrawSky(vs, sun);

@@ -194,6 +194,50 @@ TEST_F(GlFixture, OverlappingParticleSystemsBlendInHierarchyOrder) {
   EXPECT_TRUE(middle.r > 240 && middle.g < 15) << static_cast<int>(middle.r) << " " << static_cast<int>(middle.g);
 }
 
+// Still meshes in a row with one material and one model matrix (a city's
+// blocks) are drawn in one call; a mesh that changes is drawn on its own
+// with its new vertices.
+TEST_F(GlFixture, StillMeshesOfOneMaterialAreOneDrawAndAChangedOneShowsItsNewShape) {
+  GameObject* camera = GameObject::Create("Camera");
+  camera->transform()->SetPosition({0, 0, -10});
+  auto* cam = camera->AddComponent<Camera>();
+  cam->clearFlags = CameraClearFlags::SolidColor;
+  cam->backgroundColor = Color::black();
+  RenderSettings::fog = false;
+  auto white = Material::Create("White");
+  white->shader = "Unlit/Color";
+  std::vector<std::shared_ptr<Mesh>> meshes;
+  for (float x : {-3.0f, 0.0f, 3.0f}) {
+    auto mesh = Mesh::CreateCube({1, 1, 1});
+    for (Vector3& v : mesh->vertices) v.x += x;
+    mesh->bounds = Bounds({x, 0, 0}, {1, 1, 1});
+    mesh->MarkModified();
+    GameObject* block = GameObject::Create("Block");
+    block->AddComponent<MeshFilter>()->sharedMesh = mesh;
+    block->AddComponent<MeshRenderer>()->SetSharedMaterial(white);
+    meshes.push_back(mesh);
+  }
+  auto lit = [&](float x, float y) {
+    const Vector3 p = cam->WorldToScreenPoint({x, y, -0.5f});
+    return Pixel(static_cast<int>(p.x), static_cast<int>(p.y)) == Color32(255, 255, 255, 255);
+  };
+  engine->Frame();
+  EXPECT_EQ(gl->drawCallsLastFrame(), 1);
+  for (float x : {-3.0f, 0.0f, 3.0f}) EXPECT_TRUE(lit(x, 0)) << x;
+  EXPECT_FALSE(lit(0, 1.5f));
+
+  for (Vector3& v : meshes[1]->vertices) v.y += 1.5f;
+  meshes[1]->bounds = Bounds({0, 1.5f, 0}, {1, 1, 1});
+  meshes[1]->MarkModified();
+  engine->Frame();
+  EXPECT_EQ(gl->drawCallsLastFrame(), 3);
+  EXPECT_TRUE(lit(-3, 0));
+  EXPECT_TRUE(lit(3, 0));
+  EXPECT_FALSE(lit(0, 0));
+  EXPECT_TRUE(lit(0, 1.5f));
+  RenderSettings::Reset();
+}
+
 TEST_F(GlFixture, LitCubeUnderTheSunIsBrighterOnItsSunnySideAndScreenshotIsAPng) {
   GameObject* sun = GameObject::Create("Sun");
   sun->transform()->SetRotation(Quaternion::Euler(50, 0, 0));
