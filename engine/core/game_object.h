@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -12,6 +14,33 @@ namespace ironshift {
 
 class Scene;
 
+// An object's layer, read and assigned as an int. An assignment that changes
+// it is counted, so what sorts objects by layer (the physics world) looks at
+// the layers again only after one changed.
+class ObjectLayer {
+ public:
+  ObjectLayer() = default;
+  ObjectLayer(int value) : value_(value) {}
+  ObjectLayer(const ObjectLayer& other) : value_(other.value_) {}
+  ObjectLayer& operator=(int value) {
+    if (value != value_) {
+      value_ = value;
+      changes_.fetch_add(1, std::memory_order_relaxed);
+    }
+    return *this;
+  }
+  ObjectLayer& operator=(const ObjectLayer& other) { return *this = other.value_; }
+  operator int() const { return value_; }
+
+  // Moves on with every change of any object's layer.
+  static uint64_t changes() { return changes_.load(std::memory_order_relaxed); }
+
+ private:
+  int value_ = 0;
+  // Objects may be made on a load's worker thread while the main one runs.
+  static inline std::atomic<uint64_t> changes_{0};
+};
+
 // A named object in a scene: tag, layer, active flag, a transform (always its
 // first component) and an ordered list of components. Its scene owns it.
 class GameObject final : public Object {
@@ -19,7 +48,7 @@ class GameObject final : public Object {
   ~GameObject() override;
 
   std::string name;
-  int layer = 0;
+  ObjectLayer layer;
 
   const std::string& tag() const { return tag_; }
   void SetTag(std::string tag);

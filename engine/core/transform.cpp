@@ -15,7 +15,14 @@ Transform::Transform(const Transform& other)
       localRotation_(other.localRotation_),
       localScale_(other.localScale_) {}
 
-Transform::~Transform() = default;
+Transform::~Transform() {
+  if (watcher_) watcher_->TransformGone(watchToken_);
+}
+
+void Transform::SetWatcher(TransformWatcher* watcher, int32_t token) {
+  watcher_ = watcher;
+  watchToken_ = watcher ? token : -1;
+}
 
 uint64_t Transform::NextWorldVersion() {
   // Objects may be made on a load's worker thread while the main one runs.
@@ -28,6 +35,7 @@ void Transform::MarkDirty() {
   dirty_ = true;
   hasChanged = true;
   worldVersion_ = NextWorldVersion();
+  if (watcher_) watcher_->TransformMoved(watchToken_);
   for (Transform* c : children_) c->MarkDirty();
 }
 

@@ -13,6 +13,21 @@ namespace ironshift {
 
 enum class Space { World, Self };
 
+// Hears of every change of a transform's world pose: what keeps something
+// worked out from many poses (the physics world's shapes) looks again only at
+// the transforms it was told of, instead of going over all of them.
+class TransformWatcher {
+ public:
+  // The world pose of the watched transform may have changed: its world
+  // version moved on (once per move of the version).
+  virtual void TransformMoved(int32_t token) = 0;
+  // The watched transform is going away while still watched.
+  virtual void TransformGone(int32_t token) = 0;
+
+ protected:
+  ~TransformWatcher() = default;
+};
+
 // Position, rotation and scale in a hierarchy. Always the first component of
 // its object. World values are cached and refreshed when read after a change.
 class Transform : public Component {
@@ -87,6 +102,12 @@ class Transform : public Component {
   // pose (a renderer's world box, a collider's place) can be kept while it holds.
   uint64_t worldVersion() const { return worldVersion_; }
 
+  // One watcher at a time, told with its token whenever worldVersion() moves
+  // on; null stops the watch. A copy is not watched.
+  void SetWatcher(TransformWatcher* watcher, int32_t token);
+  TransformWatcher* watcher() const { return watcher_; }
+  int32_t watchToken() const { return watchToken_; }
+
   void Describe(Describer& d) override;
 
  private:
@@ -108,6 +129,8 @@ class Transform : public Component {
   mutable bool dirty_ = true;
   uint64_t worldVersion_ = NextWorldVersion();
   static uint64_t NextWorldVersion();
+  TransformWatcher* watcher_ = nullptr;
+  int32_t watchToken_ = -1;
 };
 
 }  // namespace ironshift

@@ -59,7 +59,7 @@ int Depth(const Transform* t) {
 
 }  // namespace
 
-struct PhysicsWorld::Impl {
+struct PhysicsWorld::Impl final : TransformWatcher {
   struct ColliderRec {
     Collider* collider = nullptr;
     bool live = false;
@@ -78,6 +78,13 @@ struct PhysicsWorld::Impl {
     Transform* lastParent = nullptr;
     int layer = 0;
     bool trigger = false;
+    int32_t watch = -1;  // the watch on its transform
+  };
+  // A transform that colliders stand on, told to this world when it moves.
+  struct Watch {
+    Transform* transform = nullptr;
+    std::vector<int32_t> colliders;  // slots
+    bool queued = false;             // in movedWatches
   };
   struct BodyRec {
     Rigidbody* rb = nullptr;
@@ -141,6 +148,16 @@ struct PhysicsWorld::Impl {
   int64_t syncedStep = -1;
   bool syncedInFixed = false;
 
+  std::vector<Watch> watches;
+  std::vector<int32_t> freeWatches;
+  // Watches whose transform moved since the last sync.
+  std::vector<int32_t> movedWatches;
+  // The count of layer changes the last sync saw; another value makes the
+  // next sync look at every collider.
+  uint64_t syncedLayerChanges = 0;
+  bool syncAll = true;
+  std::vector<int32_t> syncSlots;
+
   Impl() {
     filter.w = this;
     broadphase.getOverlappingPairCache()->setOverlapFilterCallback(&filter);
@@ -151,7 +168,62 @@ struct PhysicsWorld::Impl {
   }
 
   ~Impl() {
+    for (Watch& w : watches)
+      if (w.transform) w.transform->SetWatcher(nullptr, -1);
     for (int i = world.getNumCollisionObjects() - 1; i >= 0; --i) world.removeCollisionObject(world.getCollisionObjectArray()[i]);
+  }
+
+  // ---- watches --------------------------------------------------------------
+
+  void TransformMoved(int32_t token) override {
+    Watch& w = watches[static_cast<std::size_t>(token)];
+    if (w.queued) return;
+    w.queued = true;
+    movedWatches.push_back(token);
+  }
+
+  void TransformGone(int32_t token) override {
+    // Its colliders went before it; this only keeps the watch from pointing at it.
+    Watch& w = watches[static_cast<std::size_t>(token)];
+    w.transform = nullptr;
+    syncAll = true;
+  }
+
+  void WatchTransform(int32_t slot) {
+    ColliderRec& r = colliders[static_cast<std::size_t>(slot)];
+    Transform* t = r.collider->transform();
+    int32_t token;
+    if (t->watcher() == this) {
+      token = t->watchToken();
+    } else {
+      if (!freeWatches.empty()) {
+        token = freeWatches.back();
+        freeWatches.pop_back();
+      } else {
+        token = static_cast<int32_t>(watches.size());
+        watches.emplace_back();
+      }
+      Watch& w = watches[static_cast<std::size_t>(token)];
+      w = Watch{};
+      w.transform = t;
+      t->SetWatcher(this, token);
+    }
+    watches[static_cast<std::size_t>(token)].colliders.push_back(slot);
+    r.watch = token;
+  }
+
+  void UnwatchTransform(int32_t slot) {
+    ColliderRec& r = colliders[static_cast<std::size_t>(slot)];
+    if (r.watch < 0) return;
+    Watch& w = watches[static_cast<std::size_t>(r.watch)];
+    std::erase(w.colliders, slot);
+    if (w.colliders.empty()) {
+      if (w.transform && w.transform->watcher() == this) w.transform->SetWatcher(nullptr, -1);
+      w.transform = nullptr;
+      // A queued watch stays in movedWatches until the next sync drops it.
+      if (!w.queued) freeWatches.push_back(r.watch);
+    }
+    r.watch = -1;
   }
 
   // ---- records --------------------------------------------------------------
@@ -475,35 +547,64 @@ struct PhysicsWorld::Impl {
 
   // ---- sync -----------------------------------------------------------------
 
+  // A collider at a sync: its reattachment when its parent changed, its layer,
+  // and its own object's place when its transform moved.
+  void SyncCollider(std::size_t i) {
+    ColliderRec& r = colliders[i];
+    if (!r.live) return;
+    Transform* t = r.collider->transform();
+    if (t->parent() != r.lastParent) {
+      Reattach(static_cast<int32_t>(i));
+      return;
+    }
+    int layer = r.collider->gameObject()->layer & 31;
+    if (layer != r.layer) {
+      r.layer = layer;
+      if (r.object && r.inWorld) world.refreshBroadphaseProxy(r.object.get());
+      if (r.owner >= 0) bodies[static_cast<std::size_t>(r.owner)].compoundDirty = true;
+    }
+    if (!r.object) return;
+    if (!PoseChanged(t, r.lastMatrix, r.lastVersion)) return;
+    if (!NearlyEqual(AbsScale(t->lossyScale()), r.builtScale, 1e-5f)) {
+      RemoveOwnObject(r);
+      AddOwnObject(static_cast<int32_t>(i));
+      return;
+    }
+    r.object->setWorldTransform(ColliderWorldPose(r.collider));
+    world.updateSingleAabb(r.object.get());
+  }
+
   void Sync() {
     syncedFrame = Time::frameCount;
     syncedStep = steps;
     syncedInFixed = Time::inFixedTimeStep;
     if (bodyOrderDirty) SortBodies();
 
-    for (std::size_t i = 0; i < colliders.size(); ++i) {
-      ColliderRec& r = colliders[i];
-      if (!r.live) continue;
-      Transform* t = r.collider->transform();
-      if (t->parent() != r.lastParent) {
-        Reattach(static_cast<int32_t>(i));
+    // A collider whose transform did not move and whose layer did not change
+    // has nothing to sync (a reparenting moves the transform too): only the
+    // moved ones are gone over, in slot order as a full pass would, unless a
+    // layer changed somewhere.
+    const uint64_t layerChanges = ObjectLayer::changes();
+    const bool all = syncAll || layerChanges != syncedLayerChanges;
+    syncedLayerChanges = layerChanges;
+    syncAll = false;
+    syncSlots.clear();
+    for (int32_t token : movedWatches) {
+      Watch& w = watches[static_cast<std::size_t>(token)];
+      w.queued = false;
+      if (!w.transform) {
+        if (w.colliders.empty()) freeWatches.push_back(token);
         continue;
       }
-      int layer = r.collider->gameObject()->layer & 31;
-      if (layer != r.layer) {
-        r.layer = layer;
-        if (r.object && r.inWorld) world.refreshBroadphaseProxy(r.object.get());
-        if (r.owner >= 0) bodies[static_cast<std::size_t>(r.owner)].compoundDirty = true;
-      }
-      if (!r.object) continue;
-      if (!PoseChanged(t, r.lastMatrix, r.lastVersion)) continue;
-      if (!NearlyEqual(AbsScale(t->lossyScale()), r.builtScale, 1e-5f)) {
-        RemoveOwnObject(r);
-        AddOwnObject(static_cast<int32_t>(i));
-        continue;
-      }
-      r.object->setWorldTransform(ColliderWorldPose(r.collider));
-      world.updateSingleAabb(r.object.get());
+      if (!all) syncSlots.insert(syncSlots.end(), w.colliders.begin(), w.colliders.end());
+    }
+    movedWatches.clear();
+    if (all) {
+      for (std::size_t i = 0; i < colliders.size(); ++i) SyncCollider(i);
+    } else {
+      std::sort(syncSlots.begin(), syncSlots.end());
+      syncSlots.erase(std::unique(syncSlots.begin(), syncSlots.end()), syncSlots.end());
+      for (int32_t slot : syncSlots) SyncCollider(static_cast<std::size_t>(slot));
     }
 
     for (int32_t slot : bodyOrder) {
@@ -1108,6 +1209,7 @@ void PhysicsWorld::AddCollider(Collider* c) {
   r.live = true;
   c->slot_.value = slot;
   ++impl_->liveColliders;
+  impl_->WatchTransform(slot);
   impl_->Attach(slot);
 }
 
@@ -1116,6 +1218,7 @@ void PhysicsWorld::RemoveCollider(Collider* c, bool sendExits) {
   if (slot < 0) return;
   impl_->DropPairs(slot, sendExits);
   impl_->Detach(slot);
+  impl_->UnwatchTransform(slot);
   auto& r = impl_->colliders[static_cast<std::size_t>(slot)];
   r.live = false;
   c->slot_.value = -1;

@@ -1,5 +1,7 @@
 #include <cmath>
+#include <functional>
 
+#include "engine/core/scene.h"
 #include "tests/engine/physics/physics_fixture.h"
 
 namespace ironshift::testing {
@@ -124,6 +126,106 @@ TEST_F(QueryTest, MovedTransformsMoveTheirColliders) {
   box->SetEnabled(false);
   EXPECT_FALSE(Physics::Raycast({50, 10, 0}, Vector3::down()));
   EXPECT_EQ(box->bounds().extents, Vector3::zero());
+}
+
+// The world looks again only at colliders whose transform moved or whose
+// layer changed: every way a collider comes to stand elsewhere, or to be
+// another collider, must reach the next query and the next step.
+TEST_F(QueryTest, EveryChangeReachesTheNextQueryAndStep) {
+  struct Case {
+    const char* name;
+    // Builds what stands at x = 0, then moves or changes it to stand at x = 20.
+    std::function<Collider*()> build;
+    std::function<void(Collider*)> change;
+  };
+  const Case cases[] = {
+      {"moved by its parent's transform",
+       [this] {
+         GameObject* holder = Object("Holder", {0, 0, 0});
+         return Object("Held", {0, 0, 0}, 0, holder->transform())->AddComponent<BoxCollider>();
+       },
+       [](Collider* c) { c->transform()->parent()->SetPosition({20, 0, 0}); }},
+      {"moved by its grandparent after a reparenting",
+       [this] {
+         Object("Grandparent", {0, 0, 0});
+         Object("Parent", {0, 0, 0});
+         return Box("Crate", {0, 0, 0}, {1, 1, 1});
+       },
+       [](Collider* c) {
+         Transform* grandparent = GameObject::Find("Grandparent")->transform();
+         Transform* parent = GameObject::Find("Parent")->transform();
+         parent->SetParent(grandparent);
+         c->transform()->SetParent(parent);
+         grandparent->SetPosition({20, 0, 0});
+       }},
+      {"re-enabled where it was moved while off",
+       [this] { return Box("Crate", {0, 0, 0}, {1, 1, 1}); },
+       [](Collider* c) {
+         c->SetEnabled(false);
+         c->transform()->SetPosition({20, 0, 0});
+         c->SetEnabled(true);
+       }},
+      {"on a kinematic body teleported",
+       [this] {
+         BoxCollider* box = Box("Lift", {0, 0, 0}, {1, 1, 1});
+         Body(box, false)->SetIsKinematic(true);
+         return box;
+       },
+       [](Collider* c) { c->transform()->SetPosition({20, 0, 0}); }},
+      {"sharing its transform with one that left",
+       [this] {
+         BoxCollider* box = Box("Pair", {0, 0, 0}, {1, 1, 1});
+         return box->gameObject()->AddComponent<SphereCollider>();
+       },
+       [](Collider* c) {
+         c->GetComponent<BoxCollider>()->SetEnabled(false);
+         c->transform()->SetPosition({20, 0, 0});
+       }},
+      {"removed, and another added in its place",
+       [this] { return Box("Old", {0, 0, 0}, {1, 1, 1}); },
+       [](Collider* c) {
+         Destroy(c->gameObject());
+         GameObject* fresh = GameObject::Create("New");
+         fresh->transform()->SetPosition({20, 0, 0});
+         fresh->AddComponent<BoxCollider>();
+       }},
+  };
+  RaycastHit hit;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Collider* collider = c.build();
+    Step();
+    ASSERT_TRUE(Physics::Raycast({0, 10, 0}, Vector3::down(), hit));
+    c.change(collider);
+    Step();
+    EXPECT_FALSE(Physics::Raycast({0, 10, 0}, Vector3::down(), hit));
+    ASSERT_TRUE(Physics::Raycast({20, 10, 0}, Vector3::down(), hit));
+    EXPECT_NEAR(hit.point.y, 0.5f, 1e-3f);
+
+    // The step meets it there too: a ball dropped on it comes to rest on top.
+    Body(Ball("Ball", {20, 1.0f, 0}, 0.5f));
+    Step(25);
+    EXPECT_NEAR(GameObject::Find("Ball")->transform()->position().y, 1.0f, 0.05f);
+
+    for (Transform* root : std::vector<Transform*>(SceneManager::GetActiveScene().roots()))
+      Destroy(root->gameObject());
+    Step();
+    EXPECT_FALSE(Physics::Raycast({20, 10, 0}, Vector3::down(), hit));
+  }
+}
+
+// A layer changed without the object moving reaches the next query.
+TEST_F(QueryTest, ALayerChangeReachesTheNextQuery) {
+  BoxCollider* box = Box("Crate", {0, 0, 0}, {1, 1, 1});
+  Step();
+  EXPECT_TRUE(Physics::Raycast({0, 10, 0}, Vector3::down()));
+  box->gameObject()->layer = 2;  // Ignore Raycast
+  Step();
+  EXPECT_FALSE(Physics::Raycast({0, 10, 0}, Vector3::down()));
+  EXPECT_TRUE(Physics::Raycast({0, 10, 0}, Vector3::down(), 100.0f, 1 << 2));
+  box->gameObject()->layer = 0;
+  Step();
+  EXPECT_TRUE(Physics::Raycast({0, 10, 0}, Vector3::down()));
 }
 
 TEST_F(QueryTest, CompoundChildrenReportTheirOwnColliderAndTheBody) {
