@@ -250,10 +250,9 @@ struct PhysicsWorld::Impl final : TransformWatcher {
     return b.live && b.inWorld ? b.body.get() : nullptr;
   }
 
-  int32_t OwnerOf(const btCollisionObject* o) const {
-    if (o->getUserIndex2() == kKindBody) return o->getUserIndex();
-    return colliders[static_cast<std::size_t>(o->getUserIndex())].owner;
-  }
+  // The object keeps its body's slot (-1 for none), so the pair filter, which
+  // turns away most of what the broadphase finds, need not look at records.
+  static int32_t OwnerOf(const btCollisionObject* o) { return o->getUserIndex3(); }
   int LayerOf(const btCollisionObject* o) const {
     if (o->getUserIndex2() == kKindBody) return bodies[static_cast<std::size_t>(o->getUserIndex())].layer;
     return colliders[static_cast<std::size_t>(o->getUserIndex())].layer;
@@ -412,6 +411,7 @@ struct PhysicsWorld::Impl final : TransformWatcher {
     r.object->setCollisionShape(r.shape.get());
     r.object->setUserIndex(slot);
     r.object->setUserIndex2(kKindCollider);
+    r.object->setUserIndex3(r.owner);
     r.object->setWorldTransform(ColliderWorldPose(r.collider));
     if (r.trigger) {
       // Not flagged static, so kinematic bodies and other triggers still meet it.
@@ -1261,6 +1261,7 @@ void PhysicsWorld::AddBody(Rigidbody* rb) {
   b.body = std::make_unique<btRigidBody>(info);
   b.body->setUserIndex(slot);
   b.body->setUserIndex2(kKindBody);
+  b.body->setUserIndex3(slot);
   Transform* t = rb->transform();
   btTransform pose = Pose(t->position(), t->rotation());
   b.body->setWorldTransform(pose);
