@@ -6,11 +6,25 @@
 
 namespace ironshift {
 
-Collider* HitVolumeOf(const GameObject* target) {
-  if (!target) return nullptr;
-  for (Collider* c : target->GetComponentsInChildren<Collider>())
+namespace {
+
+// The first solid collider in the order GetComponentsInChildren lists them
+// (the object's own, then each active child's subtree in turn), found without
+// listing them all: the player form is looked at every frame.
+Collider* FirstSolidIn(const GameObject* go) {
+  for (Collider* c : go->GetComponents<Collider>())
     if (c->isActiveAndEnabled() && !c->isTrigger()) return c;
+  for (Transform* child : go->transform()->children())
+    if (child->gameObject()->activeSelf())
+      if (Collider* c = FirstSolidIn(child->gameObject())) return c;
   return nullptr;
+}
+
+}  // namespace
+
+Collider* HitVolumeOf(const GameObject* target) {
+  if (!target || (!target->activeInHierarchy() && !target->isTemplate())) return nullptr;
+  return FirstSolidIn(target);
 }
 
 Vector3 AimPointOn(const GameObject* target, float height) {
