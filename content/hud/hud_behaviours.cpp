@@ -386,18 +386,22 @@ void HitFeedback::LateUpdate() {
     for (GameObject* go : GameObject::FindGameObjectsWithTag(tag)) {
       const auto key = (static_cast<uint64_t>(go->handle().generation) << 32) | go->instanceId();
       // The behaviour that keeps an object's health is looked up once and read
-      // straight after, while it lives: a crowd costs a read a soldier.
-      Watched w;
-      if (auto known = health_.extract(key); !known.empty() && known.mapped().owner.get())
-        w = std::move(known.mapped());
-      else if (!HealthOf(go, w))
-        continue;
+      // straight after, while it lives: a crowd costs a read a soldier (its
+      // entry moves over to this frame's map as it is, without a new one).
+      auto known = health_.extract(key);
+      const bool kept = !known.empty() && known.mapped().owner.get();
+      Watched fresh;
+      if (!kept && !HealthOf(go, fresh)) continue;
+      Watched& w = kept ? known.mapped() : fresh;
       const auto h = w.member.Get().AsNumber();
       if (!h) continue;
       const float value = static_cast<float>(*h);
       if (w.health && value < *w.health - 1e-3f) Hit(go);
       w.health = value;
-      seen.emplace(key, std::move(w));
+      if (kept)
+        seen.insert(std::move(known));
+      else
+        seen.emplace(key, std::move(fresh));
     }
   health_ = std::move(seen);
 }
