@@ -49,9 +49,7 @@ void DebugFlyCamera::Update() {
   if (!flying_) return;
   // Its camera switched off by something else ends the flight.
   if (const Camera* view = GetComponent<Camera>(); !view || !view->enabled()) {
-    flying_ = false;
-    Cursor::lockState = savedLock_;
-    Cursor::visible = savedVisible_;
+    SetFlying(false);
     return;
   }
   const Vector2 look = Input::System().mouseDelta();

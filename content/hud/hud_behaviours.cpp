@@ -261,14 +261,14 @@ void ControlsNeedAForm::LateUpdate() {
       group->alpha = inPlay ? 1.0f : ended ? 0.0f : 0.4f;
     }
   }
-  FadeAll(aimsAndArrow, ended ? 0.0f : 1.0f);
+  FadeAll(goneAtEnd, ended ? 0.0f : 1.0f);
 }
 
 void ControlsNeedAForm::Describe(Describer& d) {
   Behaviour::Describe(d);
   d.Field("level", level);
   d.Field("groups", groups);
-  d.Field("aimsAndArrow", aimsAndArrow);
+  d.Field("goneAtEnd", goneAtEnd);
 }
 
 void FormHealthBar::Update() {

@@ -145,13 +145,13 @@ class SwitchLabels : public Behaviour {
 // While no form is in play (a switch is playing its effect) the forms'
 // controls are dimmed and take no touch. Once the level has ended they are
 // gone, and so are the aiming marks, the objective arrow and the street
-// hints (aimsAndArrow): the end banner and the camera going round the player
+// hints (goneAtEnd): the end banner and the camera going round the player
 // have the screen.
 class ControlsNeedAForm : public Behaviour {
  public:
   Ref<LevelManager> level;
   std::vector<Ref<CanvasGroup>> groups;
-  std::vector<Ref<CanvasGroup>> aimsAndArrow;
+  std::vector<Ref<CanvasGroup>> goneAtEnd;
 
   void LateUpdate() override;
   void Describe(Describer& d) override;

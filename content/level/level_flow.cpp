@@ -276,7 +276,7 @@ LevelManager* BuildLevelFlow(Scene& scene, const Hud& hud, const GamePlaySite& s
     gate->groups.emplace_back(controls->AddComponent<CanvasGroup>());
   // The street hints go with them: no "Slow down!" under the end's banner.
   for (GameObject* mark : {hud.crossHair, hud.aimMarker, hud.objectiveArrow, hud.slowDownHint, hud.tiltHint})
-    if (mark) gate->aimsAndArrow.emplace_back(mark->AddComponent<CanvasGroup>());
+    if (mark) gate->goneAtEnd.emplace_back(mark->AddComponent<CanvasGroup>());
 
   // The end as the player meets it: the banner at once, a camera going round
   // the player, the dialogs with the score, the time and the coins.

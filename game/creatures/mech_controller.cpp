@@ -17,6 +17,7 @@ void MechController::Awake() {
   health = GetComponent<PlayerHealth>();
   if (rb) rb->SetConstraints(rb->constraints() | kFreezeRotation);
   if (torso) torsoHeight_ = torso->localPosition().y;
+  if (Transform* hips = leftLeg ? leftLeg->parent() : nullptr) hipsHeight_ = hips->localPosition().y;
 }
 
 void MechController::OnEnable() {
@@ -119,6 +120,8 @@ void MechController::LateUpdate() {
 // the torso sinks with them and tips forward, and there it stays.
 void MechController::Slump() {
   constexpr float kSeconds = 0.8f, kSplit = 30.0f, kTip = 18.0f;
+  // Down: the pose stays as the last step left it.
+  if (downed >= 1.0f) return;
   downed = Mathf::Min(1.0f, downed + Time::deltaTime / kSeconds);
   // Quick at first, settling at the end.
   const float k = 1.0f - (1.0f - downed) * (1.0f - downed);
@@ -126,7 +129,6 @@ void MechController::Slump() {
   if (leftLeg) leftLeg->SetLocalRotation(Quaternion::Euler(split, 0.0f, 0.0f));
   if (rightLeg) rightLeg->SetLocalRotation(Quaternion::Euler(-split, 0.0f, 0.0f));
   if (Transform* hips = leftLeg ? leftLeg->parent() : nullptr) {
-    if (hipsHeight_ < 0.0f) hipsHeight_ = hips->localPosition().y;
     // A straight leg of the hips' height, turned by the split, reaches this much less far down.
     const float drop = hipsHeight_ * (1.0f - std::cos(split * Mathf::Deg2Rad));
     Vector3 p = hips->localPosition();

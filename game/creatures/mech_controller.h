@@ -83,7 +83,7 @@ class MechController : public Behaviour {
   bool Dead() const;
   void Slump();
   float torsoHeight_ = 0.0f;
-  float hipsHeight_ = -1.0f;
+  float hipsHeight_ = 0.0f;
 };
 
 }  // namespace ironshift
