@@ -4,7 +4,6 @@
 #include "content/assets/scene_kit.h"
 #include "content/car/car.h"
 #include "content/city/city.h"
-#include "engine/packages/car_controller.h"
 #include "content/effects/bursts.h"
 #include "content/effects/effects.h"
 #include "content/models/model_kit.h"
@@ -404,8 +403,6 @@ void WreckLook::Update() {
   if (wrecked == shown_) return;
   shown_ = wrecked;
   if (GameObject* f = fire.get()) f->SetActive(shown_);
-  // A wreck is not driven.
-  if (CarController* car = GetComponent<CarController>()) car->drivable = !shown_;
   if (shown_) {
     if (GameObject* b = blast.get()) {
       // Played afresh each time it is switched on.

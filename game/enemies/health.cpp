@@ -119,6 +119,8 @@ void HealthScript::Damage(float damage) {
   } else if (CompareTag("Player")) {
     if (currentHealth < 0.0f) {
       wrecked_ = true;
+      // A wreck is not driven; it rides its springs where it blew up.
+      if (CarController* car = GetComponent<CarController>()) car->drivable = false;
       StartCoroutine(HideCar());
     } else if (share <= kPlayerSmokeShare && SmokeParticle) {
       SmokeParticle->SetActive(true);
@@ -142,6 +144,7 @@ void HealthScript::DamagePlayer(float amount) {
 
 void HealthScript::reSpawnPlayerCar() {
   wrecked_ = false;
+  if (CarController* car = GetComponent<CarController>()) car->drivable = true;
   currentHealth = startingHealth * 0.5f;
   if (NotDestroyedObjects) NotDestroyedObjects->SetActive(true);
   if (destroyedObjects) destroyedObjects->SetActive(false);

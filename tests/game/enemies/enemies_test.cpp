@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "engine/packages/animal_ai.h"
+#include "engine/packages/car_controller.h"
 #include "engine/packages/spline.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/rigidbody.h"
@@ -294,6 +295,22 @@ TEST_F(EnemiesTest, CarsSmokeAtTheirShareAndAreWreckedOnlyBelowZero) {
       EXPECT_EQ(h->currentHealth, 0.0f);
     }
   }
+}
+
+// The player's wreck is not driven until it is put back on its wheels.
+TEST_F(EnemiesTest, ThePlayersWreckedCarIsNotDrivenUntilPutBack) {
+  Level();
+  GameObject* car = GameObject::Create("PlayerCar");
+  car->SetTag("Player");
+  CarController* driver = car->AddComponent<CarController>();
+  HealthScript* h = car->AddComponent<HealthScript>();
+  h->Damage(99);
+  EXPECT_TRUE(driver->drivable);
+  h->Damage(2);
+  EXPECT_TRUE(h->wrecked());
+  EXPECT_FALSE(driver->drivable);
+  h->reSpawnPlayerCar();
+  EXPECT_TRUE(driver->drivable);
 }
 
 TEST_F(EnemiesTest, TheRearCarDrivesOnHalfASecondAfterTheFrontCarLeaves) {
