@@ -4,6 +4,7 @@
 #include "content/enemies/enemies.h"
 #include "content/frontend/front_style.h"
 #include "content/frontend/gameplay/gameplay_extras.h"
+#include "content/hud/hud_behaviours.h"
 #include "engine/core/log.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/physics.h"
@@ -136,6 +137,8 @@ void BuildScriptedEvents(Scene& scene, LevelManager& level, GameObject* onPlay) 
   if (GameManager::Instance().mode != 3) return;
 
   GameObject* layer = HudLayer(level, "MechTrackEvents");
+  // Its banner goes with the controls when the level ends, wherever its fade is.
+  if (auto* end = FindInScene<ControlsNeedAForm>(scene)) end->goneAtEnd.emplace_back(layer->AddComponent<CanvasGroup>());
   GameObject* banner = At("MechOnline", layer, {0.5f, 0.5f}, {0, 120}, {700, 90});
   AddText(banner, "MECH ONLINE", 64, TextAnchor::MiddleCenter, kAccent);
   FadeOutAfter(banner, 1.5f, 1.2f);
